@@ -1,0 +1,30 @@
+// The program's native commands, one entry each. A command joins the table when its body exists;
+// until then its name is refused like any unknown one.
+
+#include <array>
+
+#include "lib/dispatcher.hpp"
+#include "lib/write_text_file.hpp"
+
+namespace zt {
+namespace {
+
+Result<std::string> write_text_file_command(const nlohmann::json& args) {
+    auto written = write_text_file(arg_text(args, "path"), arg_text(args, "contents"));
+    if (!written.ok()) return std::move(written).take_error();
+    return std::string("null");
+}
+
+const std::array table{
+    CommandEntry{"write_text_file",
+                 {{"path", ArgKind::text}, {"contents", ArgKind::text}},
+                 write_text_file_command},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() {
+    return table;
+}
+
+}  // namespace zt

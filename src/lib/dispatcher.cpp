@@ -1,0 +1,46 @@
+#include "lib/dispatcher.hpp"
+
+namespace zt {
+
+std::optional<Result<std::string>> dispatch_command(std::span<const CommandEntry> table,
+                                                    const CommandRequest& request) {
+    for (const CommandEntry& entry : table) {
+        if (entry.name != request.name) continue;
+        if (auto refusal =
+                platform::check_args(entry.name, request.args, request.bytes_payload, entry.args)) {
+            return Result<std::string>(fail(std::move(*refusal)));
+        }
+        return entry.body(request.args);
+    }
+    return std::nullopt;
+}
+
+std::optional<Result<std::string>> dispatch_command(const CommandRequest& request) {
+    return dispatch_command(command_table(), request);
+}
+
+platform::ProgramHandler dispatcher_handler() {
+    return [](const platform::Request& request) -> std::optional<platform::Answer> {
+        auto answer =
+            dispatch_command(CommandRequest{request.name, request.args, request.bytes_payload});
+        if (!answer) return std::nullopt;
+        if (answer->ok()) return platform::answer_value(std::move(answer->value()));
+        return platform::answer_error(answer->error());
+    };
+}
+
+std::string arg_text(const nlohmann::json& args, std::string_view key) {
+    return args.at(std::string(key)).get<std::string>();
+}
+
+std::vector<std::string> arg_text_list(const nlohmann::json& args, std::string_view key) {
+    return args.at(std::string(key)).get<std::vector<std::string>>();
+}
+
+std::optional<std::string> arg_optional_text(const nlohmann::json& args, std::string_view key) {
+    auto found = args.find(std::string(key));
+    if (found == args.end() || found->is_null()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+}  // namespace zt
