@@ -1,0 +1,38 @@
+import { defineConfig } from "vite";
+import tailwindcss from "@tailwindcss/vite";
+
+// JSX goes through esbuild's automatic runtime; the React plugin is not needed for a build
+// that is embedded in the program and never hot-reloaded.
+export default defineConfig({
+  base: "/",
+  publicDir: "public",
+  plugins: [tailwindcss()],
+  esbuild: {
+    jsx: "automatic",
+    jsxImportSource: "react",
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    // The program embeds exactly four files: no inlined assets, no split chunks, no source maps.
+    assetsInlineLimit: 0,
+    cssCodeSplit: false,
+    sourcemap: false,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+      },
+    },
+  },
+  test: {
+    // Pure modules are tested under Node; components (.jsx tests) in a simulated document.
+    environment: "node",
+    environmentMatchGlobs: [["**/*.test.jsx", "jsdom"]],
+    include: ["**/*.test.{js,jsx}"],
+    exclude: ["node_modules/**", "dist/**"],
+    setupFiles: ["./test/setup.js"],
+    restoreMocks: true,
+  },
+});
