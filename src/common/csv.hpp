@@ -1,0 +1,81 @@
+#pragma once
+// Comma- and tab-separated text, read record by record.
+//
+// Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character
+// is '"' is quoted: it runs to the next lone '"' and may hold delimiters, line breaks and '""'
+// for one quote; whatever follows the closing quote up to the delimiter is kept as written. A
+// '"' anywhere else in a field is an ordinary character, and a quote that never closes runs to
+// the end of the input. A UTF-8 byte-order mark at the very start is skipped, lines without any
+// byte are skipped, fields are not trimmed and records may have any number of fields. The first
+// record is usually the header; the reader makes no difference.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace zt {
+
+// The failure text of a record that is not well-formed UTF-8.
+inline constexpr std::string_view kCsvInvalidUtf8 = "stream did not contain valid UTF-8";
+
+// Where a record starts.
+struct CsvPosition {
+    std::uint64_t line = 0;    // 1-based line of the record's first byte
+    std::uint64_t byte = 0;    // 0-based offset of that byte in the input, byte-order mark included
+    std::uint64_t record = 0;  // 0-based count of records before it, failed ones included
+};
+
+// One record. The fields are views into the reader's buffer: they stay valid until the next
+// call of `next` on the same reader (or until the reader goes away).
+struct CsvRecord {
+    std::vector<std::string_view> fields;
+    CsvPosition position;
+
+    std::size_t size() const { return fields.size(); }
+    std::string_view operator[](std::size_t i) const { return fields[i]; }
+};
+
+struct CsvOptions {
+    char delimiter = ',';
+    // Bytes asked of the file per read. Any value from 1 up gives the same records.
+    std::size_t chunk_size = 256 * 1024;
+};
+
+class CsvReader;
+Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options);
+
+class CsvReader {
+public:
+    // Streams from an open file, which the reader does not close; reading starts at the file's
+    // current position.
+    CsvReader(std::FILE* file, CsvOptions options = {});
+    // Reads the bytes of `text`, which must outlive the reader.
+    CsvReader(std::string_view text, CsvOptions options = {});
+
+    CsvReader(CsvReader&&) noexcept;
+    CsvReader& operator=(CsvReader&&) noexcept;
+    ~CsvReader();
+
+    // Reads the next record into `record`: true when a record was read, false at the end of the
+    // input. Fails with kCsvInvalidUtf8 for a record that is not well-formed UTF-8; that record
+    // is consumed, `record.position` tells where it started and the next call goes on after
+    // it, so a caller may skip it or stop. Fails with the operating system's text when the file
+    // cannot be read; every later call then answers false.
+    Result<bool> next(CsvRecord& record);
+
+private:
+    friend Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Opens the file at `path` (UTF-8) and streams from it; the reader closes the file. Fails with
+// the operating system's text, such as "No such file or directory".
+Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options = {});
+
+}  // namespace zt
