@@ -1,0 +1,207 @@
+// Legacy binary workbooks (.xls, .xla) through FreeXL. FreeXL answers date cells as text in
+// ISO form; they are turned back into day numbers so that they read like every other format.
+
+#include <freexl.h>
+
+#include <charconv>
+
+#include "common/workbook_reader.hpp"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kPrefix = "Xls error: ";
+
+std::string freexl_error_text(int code) {
+    switch (code) {
+        case FREEXL_FILE_NOT_FOUND:
+            return "the file does not exist or cannot be read";
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return "not enough memory to read the workbook";
+        case FREEXL_INVALID_CFBF_HEADER:
+        case FREEXL_CFBF_INVALID_SIGNATURE:
+            return "the file is not a legacy Excel workbook";
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+            return "the file holds no workbook stream";
+        case FREEXL_INVALID_CHARACTER:
+        case FREEXL_UNSUPPORTED_CHARSET:
+            return "the workbook's text cannot be converted to UTF-8";
+        case FREEXL_CRAFTED_FILE:
+            return "the workbook is damaged";
+        default:
+            return "the workbook is damaged (FreeXL error " + std::to_string(code) + ")";
+    }
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool read_number(std::string_view& text, std::size_t digits, unsigned& out) {
+    if (text.size() < digits) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + digits, out);
+    if (ec != std::errc() || end != text.data() + digits) return false;
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool read_separator(std::string_view& text, char c) {
+    if (text.empty() || text.front() != c) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// "HH:MM:SS" as a fraction of a day.
+bool parse_time(std::string_view& text, double& fraction) {
+    unsigned h = 0, m = 0, s = 0;
+    if (!read_number(text, 2, h) || !read_separator(text, ':') || !read_number(text, 2, m) ||
+        !read_separator(text, ':') || !read_number(text, 2, s)) {
+        return false;
+    }
+    fraction = (h * 3600.0 + m * 60.0 + s) / 86400.0;
+    return true;
+}
+
+// "YYYY-MM-DD" as the workbook's day number; the 1900 system counts the phantom 29 February 1900.
+bool parse_date(std::string_view& text, bool epoch_1904, double& serial) {
+    unsigned y = 0, m = 0, d = 0;
+    if (!read_number(text, 4, y) || !read_separator(text, '-') || !read_number(text, 2, m) ||
+        !read_separator(text, '-') || !read_number(text, 2, d) || m < 1 || m > 12 || d < 1 ||
+        d > 31) {
+        return false;
+    }
+    const std::int64_t days = days_from_civil(y, m, d);
+    if (epoch_1904) {
+        serial = static_cast<double>(days - days_from_civil(1904, 1, 1));
+    } else {
+        serial = static_cast<double>(days - days_from_civil(1899, 12, 30));
+        if (days < days_from_civil(1900, 3, 1)) serial -= 1;
+    }
+    return true;
+}
+
+Cell date_cell(const FreeXL_CellValue& v, bool epoch_1904) {
+    std::string_view text(v.value.text_value ? v.value.text_value : "");
+    std::string_view rest = text;
+    double serial = 0, fraction = 0;
+    bool ok = false;
+    if (v.type == FREEXL_CELL_DATE) {
+        ok = parse_date(rest, epoch_1904, serial) && rest.empty();
+    } else if (v.type == FREEXL_CELL_DATETIME) {
+        ok = parse_date(rest, epoch_1904, serial) && read_separator(rest, ' ') &&
+             parse_time(rest, fraction) && rest.empty();
+    } else {
+        ok = parse_time(rest, fraction) && rest.empty();
+    }
+    if (!ok) return text_cell(text);
+    return date_time_cell(serial + fraction);
+}
+
+class XlsReader final : public WorkbookReader {
+public:
+    explicit XlsReader(const void* handle) : handle_(handle) {}
+    ~XlsReader() override { freexl_close(handle_); }
+    XlsReader(const XlsReader&) = delete;
+    XlsReader& operator=(const XlsReader&) = delete;
+
+    Result<void> load() {
+        unsigned int info = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+            info == FREEXL_BIFF_OBFUSCATED) {
+            return fail(std::string(kPrefix) +
+                        "the workbook is protected with a password; save it without one and "
+                        "try again");
+        }
+        if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK) {
+            epoch_1904_ = info == FREEXL_BIFF_DATEMODE_1904;
+        }
+        unsigned int count = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
+        for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
+            const char* name = nullptr;
+            if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) !=
+                FREEXL_OK) {
+                name = nullptr;
+            }
+            names_.emplace_back(name ? name : "");
+        }
+        return {};
+    }
+
+    const std::vector<std::string>& sheet_names() const override { return names_; }
+
+    Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
+        if (index > 0xFFFF || freexl_select_active_worksheet(
+                                  handle_, static_cast<unsigned short>(index)) != FREEXL_OK) {
+            return fail(std::string(kPrefix) + "the sheet cannot be read");
+        }
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK) {
+            return fail(std::string(kPrefix) + "the sheet's size cannot be read");
+        }
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned int c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) !=
+                    FREEXL_OK) {
+                    continue;
+                }
+                Cell cell;
+                switch (v.type) {
+                    case FREEXL_CELL_INT:
+                        cell = integer_cell(v.value.int_value);
+                        break;
+                    case FREEXL_CELL_DOUBLE:
+                        cell = number_cell(v.value.double_value);
+                        break;
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT:
+                        cell = text_cell(v.value.text_value ? v.value.text_value : "");
+                        break;
+                    case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME:
+                    case FREEXL_CELL_TIME:
+                        cell = date_cell(v, epoch_1904_);
+                        break;
+                    default:
+                        continue;
+                }
+                if (!out.add(r, c, cell)) {
+                    return fail(std::string(kPrefix) + "the sheet holds more than " +
+                                std::to_string(out.max_cells()) + " cells");
+                }
+            }
+        }
+        return {};
+    }
+
+private:
+    const void* handle_;
+    std::vector<std::string> names_;
+    bool epoch_1904_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path) {
+    const void* handle = nullptr;
+    int rc = freexl_open(path.c_str(), &handle);
+    if (rc != FREEXL_OK) {
+        if (handle != nullptr) freexl_close(handle);
+        return fail(kPrefix + freexl_error_text(rc));
+    }
+    auto reader = std::make_unique<XlsReader>(handle);
+    auto loaded = reader->load();
+    if (!loaded.ok()) return std::move(loaded).take_error();
+    return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
+
+}  // namespace zt

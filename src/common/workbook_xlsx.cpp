@@ -1,0 +1,423 @@
+// Office Open XML workbooks (.xlsx, .xlsm, .xlam): workbook.xml and its relationships name the
+// sheets, sharedStrings.xml holds the texts, and each sheet's XML is streamed cell by cell.
+
+#include <charconv>
+#include <cstring>
+
+#include "common/workbook_reader.hpp"
+#include "common/workbook_zip.hpp"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kPrefix = "Xlsx error: ";
+
+// The shared string table: one buffer of all texts and the extent of each.
+struct SharedStrings {
+    std::string text;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+
+    std::string_view at(std::size_t i) const {
+        return std::string_view(text).substr(spans[i].first, spans[i].second);
+    }
+};
+
+struct SstState {
+    SharedStrings* out;
+    std::string current;
+    int si_depth = 0;
+    int phonetic_depth = 0;
+    bool in_t = false;
+};
+
+void XMLCALL sst_start(void* data, const char* name, const char**) {
+    auto* s = static_cast<SstState*>(data);
+    std::string_view n = local_name(name);
+    if (n == "si") {
+        ++s->si_depth;
+        s->current.clear();
+    } else if (n == "rPh") {
+        ++s->phonetic_depth;
+    } else if (n == "t" && s->si_depth > 0 && s->phonetic_depth == 0) {
+        s->in_t = true;
+    }
+}
+
+void XMLCALL sst_end(void* data, const char* name) {
+    auto* s = static_cast<SstState*>(data);
+    std::string_view n = local_name(name);
+    if (n == "t") {
+        s->in_t = false;
+    } else if (n == "rPh") {
+        --s->phonetic_depth;
+    } else if (n == "si" && s->si_depth > 0) {
+        --s->si_depth;
+        decode_ooxml_escapes(s->current);
+        auto start = static_cast<std::uint32_t>(s->out->text.size());
+        s->out->text += s->current;
+        s->out->spans.emplace_back(start, static_cast<std::uint32_t>(s->current.size()));
+    }
+}
+
+void XMLCALL sst_chars(void* data, const char* text, int len) {
+    auto* s = static_cast<SstState*>(data);
+    if (s->in_t) s->current.append(text, static_cast<std::size_t>(len));
+}
+
+// "AB12" -> column 27, row 11 (0-based). False for anything else.
+bool parse_reference(std::string_view ref, std::uint32_t& col, std::uint32_t& row) {
+    std::size_t i = 0;
+    std::uint64_t c = 0;
+    while (i < ref.size() && i < 8) {
+        char ch = ref[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + static_cast<std::uint64_t>(ch - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    std::uint64_t r = 0;
+    auto [end, ec] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
+    if (ec != std::errc() || end != ref.data() + ref.size() || r == 0 || c == 0) return false;
+    if (c > UINT32_MAX || r > UINT32_MAX) return false;
+    col = static_cast<std::uint32_t>(c - 1);
+    row = static_cast<std::uint32_t>(r - 1);
+    return true;
+}
+
+bool parse_row_number(const char* text, std::uint32_t& row) {
+    std::string_view t(text);
+    std::uint64_t r = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+    if (ec != std::errc() || end != t.data() + t.size() || r == 0 || r > UINT32_MAX) return false;
+    row = static_cast<std::uint32_t>(r - 1);
+    return true;
+}
+
+std::string_view strip_ascii_space(std::string_view v) {
+    while (!v.empty() &&
+           (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r')) {
+        v.remove_prefix(1);
+    }
+    while (!v.empty() &&
+           (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r')) {
+        v.remove_suffix(1);
+    }
+    return v;
+}
+
+bool parse_double(std::string_view v, double& out) {
+    v = strip_ascii_space(v);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty()) return false;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() && end == v.data() + v.size();
+}
+
+}  // namespace
+
+bool error_from_text(std::string_view text, CellError& out) {
+    static constexpr std::pair<std::string_view, CellError> kErrors[] = {
+        {"#DIV/0!", CellError::div0},  {"#N/A", CellError::na},
+        {"#NAME?", CellError::name},   {"#NULL!", CellError::null},
+        {"#NUM!", CellError::num},     {"#REF!", CellError::ref},
+        {"#VALUE!", CellError::value}, {"#GETTING_DATA", CellError::getting_data},
+    };
+    text = strip_ascii_space(text);
+    for (const auto& [name, error] : kErrors) {
+        if (text == name) {
+            out = error;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+enum class CellType : std::uint8_t { number, shared, text, inline_text, boolean, error, date };
+
+struct SheetState {
+    const SharedStrings* strings;
+    SheetBuilder* out;
+    XmlPart* xml;
+    std::string error;
+    std::string value;
+    std::uint32_t next_row = 0;
+    std::uint32_t row = 0;
+    std::uint32_t next_col = 0;
+    std::uint32_t col = 0;
+    CellType type = CellType::number;
+    bool in_sheet_data = false;
+    bool in_cell = false;
+    bool in_v = false;
+    bool in_is = false;
+    bool in_t = false;
+    bool has_value = false;
+    int phonetic_depth = 0;
+};
+
+CellType cell_type(const char* t) {
+    if (t == nullptr) return CellType::number;
+    std::string_view v(t);
+    if (v == "s") return CellType::shared;
+    if (v == "str") return CellType::text;
+    if (v == "inlineStr") return CellType::inline_text;
+    if (v == "b") return CellType::boolean;
+    if (v == "e") return CellType::error;
+    if (v == "d") return CellType::date;
+    return CellType::number;
+}
+
+void XMLCALL sheet_start(void* data, const char* name, const char** attrs) {
+    auto* s = static_cast<SheetState*>(data);
+    std::string_view n = local_name(name);
+    if (!s->in_sheet_data) {
+        if (n == "sheetData") s->in_sheet_data = true;
+        return;
+    }
+    if (n == "row") {
+        const char* r = find_attribute(attrs, "r");
+        std::uint32_t row = s->next_row;
+        if (r != nullptr && !parse_row_number(r, row)) {
+            s->error = std::string("the row number \"") + r + "\" is not valid";
+            s->xml->stop();
+            return;
+        }
+        s->row = row;
+        s->next_row = row + 1;
+        s->next_col = 0;
+    } else if (n == "c") {
+        s->in_cell = true;
+        s->has_value = false;
+        s->value.clear();
+        s->col = s->next_col;
+        s->type = CellType::number;
+        for (int i = 0; attrs[i] != nullptr; i += 2) {
+            std::string_view a = local_name(attrs[i]);
+            if (a == "r") {
+                std::uint32_t col = 0, row = 0;
+                if (!parse_reference(attrs[i + 1], col, row)) {
+                    s->error =
+                        std::string("the cell reference \"") + attrs[i + 1] + "\" is not valid";
+                    s->xml->stop();
+                    return;
+                }
+                s->col = col;
+                s->row = row;
+            } else if (a == "t") {
+                s->type = cell_type(attrs[i + 1]);
+            }
+        }
+    } else if (s->in_cell) {
+        if (n == "v") {
+            s->in_v = true;
+            s->has_value = true;
+        } else if (n == "is") {
+            s->in_is = true;
+            s->has_value = true;
+        } else if (n == "rPh") {
+            ++s->phonetic_depth;
+        } else if (n == "t" && s->in_is && s->phonetic_depth == 0) {
+            s->in_t = true;
+        }
+    }
+}
+
+Cell make_cell(SheetState& s) {
+    if (!s.has_value) return Cell{};
+    switch (s.type) {
+        case CellType::number: {
+            double v = 0;
+            if (parse_double(s.value, v)) return number_cell(v);
+            return strip_ascii_space(s.value).empty() ? Cell{} : text_cell(s.value);
+        }
+        case CellType::shared: {
+            std::uint64_t index = 0;
+            std::string_view v = strip_ascii_space(s.value);
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
+            if (ec != std::errc() || end != v.data() + v.size() || s.strings == nullptr ||
+                index >= s.strings->spans.size()) {
+                return Cell{};
+            }
+            return text_cell(s.strings->at(index));
+        }
+        case CellType::text:
+        case CellType::inline_text:
+            decode_ooxml_escapes(s.value);
+            return text_cell(s.value);
+        case CellType::boolean: {
+            std::string_view v = strip_ascii_space(s.value);
+            if (v == "1" || v == "true") return boolean_cell(true);
+            if (v == "0" || v == "false") return boolean_cell(false);
+            return v.empty() ? Cell{} : text_cell(v);
+        }
+        case CellType::error: {
+            CellError e;
+            if (error_from_text(s.value, e)) return error_cell(e);
+            return text_cell(s.value);
+        }
+        case CellType::date:
+            return strip_ascii_space(s.value).empty()
+                       ? Cell{}
+                       : text_cell(strip_ascii_space(s.value), CellKind::iso_date_time);
+    }
+    return Cell{};
+}
+
+void XMLCALL sheet_end(void* data, const char* name) {
+    auto* s = static_cast<SheetState*>(data);
+    if (!s->in_sheet_data) return;
+    std::string_view n = local_name(name);
+    if (n == "c" && s->in_cell) {
+        s->in_cell = s->in_v = s->in_is = s->in_t = false;
+        s->phonetic_depth = 0;
+        if (!s->out->add(s->row, s->col, make_cell(*s))) {
+            s->error = s->out->full() ? "the sheet holds more than " +
+                                            std::to_string(s->out->max_cells()) + " cells"
+                                      : "a cell lies outside the sheet's bounds";
+            s->xml->stop();
+            return;
+        }
+        s->next_col = s->col + 1;
+    } else if (n == "v") {
+        s->in_v = false;
+    } else if (n == "is") {
+        s->in_is = false;
+    } else if (n == "t") {
+        s->in_t = false;
+    } else if (n == "rPh") {
+        if (s->phonetic_depth > 0) --s->phonetic_depth;
+    } else if (n == "sheetData") {
+        s->in_sheet_data = false;
+    }
+}
+
+void XMLCALL sheet_chars(void* data, const char* text, int len) {
+    auto* s = static_cast<SheetState*>(data);
+    if (s->in_v || s->in_t) s->value.append(text, static_cast<std::size_t>(len));
+}
+
+struct WorkbookState {
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+};
+
+void XMLCALL workbook_start(void* data, const char* name, const char** attrs) {
+    auto* s = static_cast<WorkbookState*>(data);
+    if (local_name(name) != "sheet") return;
+    const char* sheet_name = nullptr;
+    const char* id = nullptr;
+    for (int i = 0; attrs[i] != nullptr; i += 2) {
+        // The relationship id is r:id, apart from the unprefixed sheetId.
+        std::string_view qualified(attrs[i]);
+        if (qualified == "name") {
+            sheet_name = attrs[i + 1];
+        } else if (qualified.find(':') != std::string_view::npos && local_name(attrs[i]) == "id") {
+            id = attrs[i + 1];
+        }
+    }
+    s->names.emplace_back(sheet_name ? sheet_name : "");
+    s->ids.emplace_back(id ? id : "");
+}
+
+class XlsxReader final : public WorkbookReader {
+public:
+    explicit XlsxReader(ZipArchive zip) : zip_(std::move(zip)) {}
+
+    Result<void> load() {
+        workbook_part_ = main_part(zip_, "xl/workbook.xml");
+        if (workbook_part_.size() >= 4 &&
+            workbook_part_.compare(workbook_part_.size() - 4, 4, ".bin") == 0) {
+            return fail("the package is a binary workbook, not an Open XML one");
+        }
+        if (!zip_.contains(workbook_part_)) {
+            return fail("the package holds no workbook part (" + workbook_part_ + ")");
+        }
+        auto rels = read_relationships(zip_, workbook_part_);
+        if (!rels.ok()) return std::move(rels).take_error();
+        WorkbookState state;
+        XmlPart xml;
+        XML_SetUserData(xml.parser(), &state);
+        XML_SetStartElementHandler(xml.parser(), workbook_start);
+        auto parsed = xml.parse(zip_, workbook_part_);
+        if (!parsed.ok()) return parsed;
+        names_ = std::move(state.names);
+        for (const auto& id : state.ids) {
+            std::string target;
+            for (const auto& rel : rels.value()) {
+                if (rel.id == id) target = rel.target;
+            }
+            parts_.push_back(std::move(target));
+        }
+        for (const auto& rel : rels.value()) {
+            if (relationship_is(rel.type, "sharedStrings")) strings_part_ = rel.target;
+        }
+        if (strings_part_.empty()) {
+            std::string guess = resolve_part(workbook_part_, "sharedStrings.xml");
+            if (zip_.contains(guess)) strings_part_ = guess;
+        }
+        return {};
+    }
+
+    const std::vector<std::string>& sheet_names() const override { return names_; }
+
+    Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
+        if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
+            return fail(std::string(kPrefix) + "the sheet's part is missing");
+        }
+        if (!strings_loaded_) {
+            strings_loaded_ = true;
+            if (!strings_part_.empty() && zip_.contains(strings_part_)) {
+                SstState state{&strings_, {}};
+                XmlPart xml;
+                XML_SetUserData(xml.parser(), &state);
+                XML_SetElementHandler(xml.parser(), sst_start, sst_end);
+                XML_SetCharacterDataHandler(xml.parser(), sst_chars);
+                auto parsed = xml.parse(zip_, strings_part_);
+                if (!parsed.ok()) return fail(kPrefix + parsed.error());
+            }
+        }
+        XmlPart xml;
+        SheetState state;
+        state.strings = &strings_;
+        state.out = &out;
+        state.xml = &xml;
+        XML_SetUserData(xml.parser(), &state);
+        XML_SetElementHandler(xml.parser(), sheet_start, sheet_end);
+        XML_SetCharacterDataHandler(xml.parser(), sheet_chars);
+        auto parsed = xml.parse(zip_, parts_[index]);
+        if (!state.error.empty()) return fail(kPrefix + state.error);
+        if (!parsed.ok()) return fail(kPrefix + parsed.error());
+        return {};
+    }
+
+private:
+    ZipArchive zip_;
+    std::string workbook_part_;
+    std::string strings_part_;
+    std::vector<std::string> names_;
+    std::vector<std::string> parts_;
+    SharedStrings strings_;
+    bool strings_loaded_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsx(std::string_view bytes,
+                                                  const ReadLimits& limits) {
+    if (is_encrypted_package(bytes)) {
+        return fail(std::string(kPrefix) +
+                    "the workbook is protected with a password; save it without one and try "
+                    "again");
+    }
+    auto zip = ZipArchive::open(bytes, limits.max_member_bytes);
+    if (!zip.ok()) return fail(kPrefix + zip.error());
+    auto reader = std::make_unique<XlsxReader>(std::move(zip.value()));
+    auto loaded = reader->load();
+    if (!loaded.ok()) return fail(kPrefix + loaded.error());
+    return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
+
+}  // namespace zt
