@@ -1,63 +1,38 @@
-// The only module that knows how the page reaches the native half. Everything else calls
-// `invoke` and `listen`.
+// The only module that knows how the page reaches the native half. The desktop shell installs
+// its bridge object as window.__ZENTALLY__ before the page's scripts run; everything else in the
+// page calls `invoke`, `listen` and `channel` from here.
 
-// Name of the script-message handler that the desktop shell registers in its web view.
-const BRIDGE_NAME = "zentally";
+const UNAVAILABLE = "The desktop program is not available: this page runs outside its window.";
 
 function bridge() {
   if (typeof window === "undefined") return null;
-  return window.webkit?.messageHandlers?.[BRIDGE_NAME] ?? null;
+  return window.__ZENTALLY__ ?? null;
 }
 
-// True inside the desktop shell, false in a plain browser (or a test without a host).
+// True inside the desktop shell, false in a plain browser.
 export function isInApp() {
   return bridge() !== null;
 }
 
-// One request to the native side: resolves with its JSON value, rejects with its message text.
-async function send(message) {
-  const handler = bridge();
-  if (handler === null) {
-    throw "The desktop program is not available: this page runs outside its window.";
-  }
-  try {
-    return await handler.postMessage(message);
-  } catch (failure) {
-    throw failure instanceof Error ? failure.message : failure;
-  }
-}
-
+// Runs one command: resolves with its JSON value, rejects with the native side's message text.
 export function invoke(command, args = {}) {
-  return send({ cmd: command, args: args ?? {} });
+  const host = bridge();
+  if (host === null) return Promise.reject(UNAVAILABLE);
+  return host.invoke(command, args ?? {});
 }
 
-const handlers = new Map();
-let nextHandlerId = 1;
-
-// Called by the shell with each event it emits to the page.
-function deliver(id, event, payload) {
-  const handler = handlers.get(id);
-  if (handler) handler({ event, id, payload });
+// Subscribes `handler` to a native event; resolves with a function that ends the subscription.
+// The handler receives { event, id, payload }.
+export function listen(event, handler) {
+  const host = bridge();
+  if (host === null) return Promise.reject(UNAVAILABLE);
+  return host.listen(event, handler);
 }
 
-function installEventSink() {
-  if (typeof window === "undefined") return;
-  window.__zentallyEvent ??= deliver;
-}
-
-// Subscribes `handler` to a native event; answers a function that ends the subscription.
-export async function listen(event, handler) {
-  installEventSink();
-  const id = nextHandlerId++;
-  handlers.set(id, handler);
-  try {
-    await invoke("plugin:event|listen", { event, handler: id });
-  } catch (failure) {
-    handlers.delete(id);
-    throw failure;
-  }
-  return async () => {
-    if (!handlers.delete(id)) return;
-    await invoke("plugin:event|unlisten", { event, eventId: id });
-  };
+// A channel through which one command streams messages to `onMessage` while it runs; pass the
+// answer as an argument of that command.
+export function channel(onMessage) {
+  const host = bridge();
+  if (host === null) throw new Error(UNAVAILABLE);
+  return host.channel(onMessage);
 }

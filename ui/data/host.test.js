@@ -1,0 +1,53 @@
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { channel, invoke, isInApp, listen } from "./host.js";
+
+afterEach(() => {
+  delete globalThis.window;
+});
+
+describe("outside the desktop shell", () => {
+  test("isInApp is false without a window and without the bridge", () => {
+    expect(isInApp()).toBe(false);
+    globalThis.window = {};
+    expect(isInApp()).toBe(false);
+  });
+
+  test("invoke and listen reject with a text", async () => {
+    const text = "The desktop program is not available: this page runs outside its window.";
+    await expect(invoke("plugin:app|version")).rejects.toBe(text);
+    await expect(listen("drag-drop", () => {})).rejects.toBe(text);
+    expect(() => channel(() => {})).toThrow(text);
+  });
+});
+
+describe("inside the desktop shell", () => {
+  test("commands, events and channels go through the bridge object", async () => {
+    const unlisten = vi.fn();
+    const bridge = {
+      invoke: vi.fn().mockResolvedValue("3.10.1"),
+      listen: vi.fn().mockResolvedValue(unlisten),
+      channel: vi.fn().mockReturnValue({ channel: 7 }),
+    };
+    globalThis.window = { __ZENTALLY__: bridge };
+    expect(isInApp()).toBe(true);
+
+    expect(await invoke("plugin:app|version")).toBe("3.10.1");
+    expect(bridge.invoke).toHaveBeenLastCalledWith("plugin:app|version", {});
+    await invoke("preview_orders_file", { path: "/tmp/a.txt" });
+    expect(bridge.invoke).toHaveBeenLastCalledWith("preview_orders_file", { path: "/tmp/a.txt" });
+
+    const handler = () => {};
+    expect(await listen("drag-drop", handler)).toBe(unlisten);
+    expect(bridge.listen).toHaveBeenCalledWith("drag-drop", handler);
+    expect(channel(handler)).toEqual({ channel: 7 });
+  });
+
+  test("a refusal reaches the caller as the native side's text", async () => {
+    globalThis.window = {
+      __ZENTALLY__: { invoke: () => Promise.reject("Command plugin:process|exit not allowed by ACL") },
+    };
+    await expect(invoke("plugin:process|exit", { code: 0 })).rejects.toBe(
+      "Command plugin:process|exit not allowed by ACL",
+    );
+  });
+});
