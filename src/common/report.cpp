@@ -1,27 +1,15 @@
 #include "common/report.hpp"
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "common/json_writer.hpp"
 #include "common/ordering.hpp"
+#include "common/saturating.hpp"
 
 namespace zt {
 
 namespace {
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
-std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                 : std::numeric_limits<std::int64_t>::min();
-}
 
 // A nested record as the value of a member.
 template <class T, class Write>
@@ -89,10 +77,10 @@ void finalise_charge_summary(ChargeSummary& summary) {
 
 void finalise_order_counts(OrderCounts& counts) {
     counts.successful =
-        add_saturating(add_saturating(counts.delivered, counts.in_transit), counts.pending);
+        saturating_add(saturating_add(counts.delivered, counts.in_transit), counts.pending);
     counts.return_rate = counts.total == 0
                              ? 0.0
-                             : static_cast<double>(add_saturating(counts.returned, counts.rto)) /
+                             : static_cast<double>(saturating_add(counts.returned, counts.rto)) /
                                    static_cast<double>(counts.total) * 100.0;
 }
 
@@ -105,20 +93,20 @@ void finalise_sku_row(SkuRow& row) {
     row.return_rate =
         row.orders_total < 1
             ? 0.0
-            : static_cast<double>(add_saturating(row.orders_returned, row.orders_rto)) /
+            : static_cast<double>(saturating_add(row.orders_returned, row.orders_rto)) /
                   static_cast<double>(row.orders_total) * 100.0;
 }
 
 void finalise_state_row(StateRow& row) {
     row.return_rate = row.orders_total <= 0
                           ? 0.0
-                          : static_cast<double>(add_saturating(row.returned, row.rto)) /
+                          : static_cast<double>(saturating_add(row.returned, row.rto)) /
                                 static_cast<double>(row.orders_total) * 100.0;
 }
 
 std::int64_t total_units_sold(const std::vector<SkuRow>& rows) {
     std::int64_t total = 0;
-    for (const SkuRow& row : rows) total = add_saturating(total, row.units_sold);
+    for (const SkuRow& row : rows) total = saturating_add(total, row.units_sold);
     return total;
 }
 
