@@ -1,0 +1,3 @@
+# Generator of Amazon report pairs and the timing of the Amazon analysis over them.
+add_executable(gen_amazon_reports ${CMAKE_SOURCE_DIR}/bench/amazon/gen_amazon_reports.cpp)
+target_include_directories(gen_amazon_reports PRIVATE ${CMAKE_SOURCE_DIR})
