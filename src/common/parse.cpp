@@ -1,0 +1,227 @@
+#include "common/parse.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "common/text.hpp"
+
+namespace zt {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+void erase_all(std::string& text, std::string_view piece) {
+    std::size_t write = 0;
+    std::size_t read = 0;
+    while (read < text.size()) {
+        if (text.compare(read, piece.size(), piece) == 0) {
+            read += piece.size();
+        } else {
+            text[write++] = text[read++];
+        }
+    }
+    text.resize(write);
+}
+
+// A sign, digits with at most one point and at least one digit, and an optional exponent; or
+// inf, infinity, nan in any case. The nearest double, or none.
+std::optional<double> read_decimal(std::string_view text) {
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::string_view body = text.substr(pos);
+    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    if (ascii_iequals(body, "nan")) {
+        return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+    }
+
+    // Validate the shape ourselves: from_chars would also take "nan(...)", "0x..." and more.
+    std::size_t i = pos;
+    std::size_t mantissa_digits = 0;
+    // Decimal exponent of the leading non-zero digit, to tell overflow from underflow.
+    std::int64_t magnitude = 0;
+    bool seen_nonzero = false;
+    std::int64_t integer_digits_after_nonzero = 0;
+    std::int64_t leading_fraction_zeros = 0;
+    while (i < text.size() && is_digit(text[i])) {
+        if (text[i] != '0') seen_nonzero = true;
+        if (seen_nonzero) ++integer_digits_after_nonzero;
+        ++mantissa_digits;
+        ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) {
+            if (!seen_nonzero) {
+                if (text[i] == '0') {
+                    ++leading_fraction_zeros;
+                } else {
+                    seen_nonzero = true;
+                }
+            }
+            ++mantissa_digits;
+            ++i;
+        }
+    }
+    if (mantissa_digits == 0) return std::nullopt;
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            exponent_negative = text[i] == '-';
+            ++i;
+        }
+        const std::size_t digits_start = i;
+        while (i < text.size() && is_digit(text[i])) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == digits_start) return std::nullopt;
+        if (exponent_negative) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+    magnitude = exponent + (integer_digits_after_nonzero > 0 ? integer_digits_after_nonzero
+                                                             : -leading_fraction_zeros);
+
+    // from_chars takes '-' but not '+'.
+    const char* first = text.data() + (negative ? 0 : pos);
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        if (!seen_nonzero || magnitude <= 0) return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    if (ec != std::errc() || ptr != last) return std::nullopt;
+    return value;
+}
+
+bool needs_cleaning(std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '$':
+            case 'R':
+            case ',':
+            case ' ':
+            case '\xE2':  // first byte of "₹"
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+struct StateAlias {
+    std::string_view key;
+    std::string_view state;
+};
+
+constexpr std::array<StateAlias, 5> kStateAliases = {{
+    {"TG", "TELANGANA"},
+    {"TN", "TAMIL NADU"},
+    {"PONDICHERRY", "PUDUCHERRY"},
+    {"ORISSA", "ODISHA"},
+    {"NEWDELHI", "DELHI"},
+}};
+
+}  // namespace
+
+std::string_view strip_quotes(std::string_view text) {
+    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return text;
+}
+
+HeaderIndex csv_header_index(const CsvRecord& header) {
+    HeaderIndex index;
+    index.reserve(header.size());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        index.try_emplace(to_lower(strip_quotes(trim(header[i]))), i);
+    }
+    return index;
+}
+
+std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
+                           std::string_view name) {
+    const auto found = index.find(name);
+    if (found == index.end() || found->second >= record.size()) return {};
+    return trim(record[found->second]);
+}
+
+double parse_amount(std::string_view text) {
+    const std::string_view t = strip_quotes(trim(text));
+    std::optional<double> value;
+    if (!needs_cleaning(t)) {
+        value = read_decimal(t);
+    } else {
+        std::string cleaned(t);
+        erase_all(cleaned, "\u20B9");
+        erase_all(cleaned, "$");
+        erase_all(cleaned, "Rs.");
+        erase_all(cleaned, "Rs");
+        erase_all(cleaned, ",");
+        erase_all(cleaned, " ");
+        value = read_decimal(cleaned);
+    }
+    return value.value_or(0.0);
+}
+
+std::string alnum_only(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            if (is_alphabetic(b) || is_numeric(b)) out.push_back(static_cast<char>(b));
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(text, pos);
+        if (is_alphabetic(c) || is_numeric(c)) out.append(text, start, pos - start);
+    }
+    return out;
+}
+
+std::string canonical_state(std::string_view text) {
+    const std::string key = to_upper(alnum_only(text));
+    if (key.empty()) return "Unknown";
+    for (const StateAlias& alias : kStateAliases) {
+        if (key == alias.key) return std::string(alias.state);
+    }
+    std::string joined;
+    for (const std::string_view word : split_whitespace(text)) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined.append(word);
+    }
+    return to_upper(joined);
+}
+
+OrderStatusClass status_class(std::string_view status, bool returned) {
+    const std::string s = to_lower(status);
+    const auto has = [&s](std::string_view word) { return s.find(word) != std::string::npos; };
+    if (has("cancel")) return OrderStatusClass::cancelled;
+    if (has("rto") || has("return") || has("rejected")) return OrderStatusClass::rto;
+    if (returned) return OrderStatusClass::returned;
+    if (has("delivered")) return OrderStatusClass::delivered;
+    if (has("pending") || has("unshipped")) return OrderStatusClass::pending;
+    if (has("shipped") || has("transit") || has("dispatch")) return OrderStatusClass::inTransit;
+    return OrderStatusClass::other;
+}
+
+}  // namespace zt
