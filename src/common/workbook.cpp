@@ -146,6 +146,25 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
     return true;
 }
 
+bool SheetBuilder::repeat_row(std::uint32_t row, std::uint64_t count) {
+    if (count == 0 || rows_.empty() || rows_.back().sheet_row != row) return true;
+    if (count >= kMaxSheetRows - row) return false;
+    const std::uint64_t per_row = rows_.back().cells.size();
+    if (per_row * count > max_cells_ - std::min(cells_, max_cells_)) {
+        cells_ = max_cells_;
+        return false;
+    }
+    const std::size_t source = rows_.size() - 1;
+    rows_.reserve(rows_.size() + count);
+    for (std::uint64_t k = 1; k <= count; ++k) {
+        Row copy = rows_[source];
+        copy.sheet_row = row + static_cast<std::uint32_t>(k);
+        rows_.push_back(std::move(copy));
+    }
+    cells_ += per_row * count;
+    return true;
+}
+
 TextGrid SheetBuilder::finish() && {
     TextGrid grid;
     if (rows_.empty()) return grid;

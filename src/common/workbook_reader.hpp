@@ -36,6 +36,8 @@ public:
     // reader then stops with its own failure text. Empty cells are ignored.
     bool add(std::uint32_t row, std::uint32_t col, const Cell& cell);
     bool full() const { return cells_ >= max_cells_; }
+    // Copies the cells of sheet row `row` (the last row added) into the `count` rows below it.
+    bool repeat_row(std::uint32_t row, std::uint64_t count);
     std::uint64_t max_cells() const { return max_cells_; }
 
     TextGrid finish() &&;
@@ -76,6 +78,9 @@ Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path);
 
 // The error of a cell written as its name ("#N/A", "#DIV/0!", ...).
 bool error_from_text(std::string_view text, CellError& out);
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d);
 
 // Reads one sheet of an opened workbook by exact name, with the sheet-list failure text.
 Result<TextGrid> read_named_sheet(WorkbookReader& reader, const std::string& sheet_name,
