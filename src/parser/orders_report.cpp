@@ -1,0 +1,229 @@
+#include "parser/orders_report.hpp"
+
+#include <array>
+#include <limits>
+
+#include "common/columns.hpp"
+#include "common/csv.hpp"
+#include "common/parse.hpp"
+#include "common/saturating.hpp"
+#include "common/text.hpp"
+#include "parser/fast_text.hpp"
+#include "parser/recognition.hpp"
+#include "parser/report_columns.hpp"
+
+namespace zt {
+
+namespace {
+
+constexpr std::string_view kReportLabel = "orders report";
+
+constexpr std::array<ColumnConsequence, 10> kConsequences = {{
+    {"amazon-order-id", "Orders cannot be counted or matched to payments."},
+    {"purchase-date", "The period this report covers is unknown."},
+    {"order-status", "Deliveries, returns and cancellations cannot be told apart."},
+    {"sku", "There is no per-SKU breakdown."},
+    {"quantity", "Units sold read as zero, so COGS is not charged."},
+    {"item-price",
+     "Order values read as zero: per-SKU sales and the unsettled-order total are understated."},
+    {"item-tax", "GST is not stripped out of order values, overstating per-SKU sales."},
+    {"ship-state", "The state-by-state return breakdown is empty."},
+    {"product-name", "SKUs are listed without product names."},
+    {"asin", "SKUs are listed without their ASIN."},
+}};
+
+constexpr std::array<std::string_view, 35> kKnownColumns = {
+    "amazon-order-id",
+    "merchant-order-id",
+    "purchase-date",
+    "last-updated-date",
+    "order-status",
+    "fulfillment-channel",
+    "sales-channel",
+    "order-channel",
+    "url",
+    "ship-service-level",
+    "product-name",
+    "sku",
+    "asin",
+    "item-status",
+    "quantity",
+    "currency",
+    "item-price",
+    "item-tax",
+    "shipping-price",
+    "shipping-tax",
+    "gift-wrap-price",
+    "gift-wrap-tax",
+    "item-promotion-discount",
+    "ship-promotion-discount",
+    "ship-city",
+    "ship-state",
+    "ship-postal-code",
+    "ship-country",
+    "promotion-ids",
+    "is-business-order",
+    "purchase-order-number",
+    "price-designation",
+    "is-iba",
+    "order-item-id",
+    "is-prime",
+};
+
+struct Columns {
+    FieldAt order_id, purchase_date, status, sku, quantity, item_price, item_tax, ship_state,
+        product_name, asin;
+
+    explicit Columns(const HeaderIndex& index)
+        : order_id(index, "amazon-order-id"),
+          purchase_date(index, "purchase-date"),
+          status(index, "order-status"),
+          sku(index, "sku"),
+          quantity(index, "quantity"),
+          item_price(index, "item-price"),
+          item_tax(index, "item-tax"),
+          ship_state(index, "ship-state"),
+          product_name(index, "product-name"),
+          asin(index, "asin") {}
+};
+
+Result<AmazonOrders> read_orders(CsvReader& reader) {
+    CsvRecord record;
+    HeaderIndex index;
+    {
+        auto got = reader.next(record);
+        if (!got.ok()) return std::move(got).take_error();
+        if (*got) index = csv_header_index(record);
+    }
+    if (auto refusal =
+            missing_columns_message(index, kOrdersRequiredColumns, "an Amazon", kReportLabel)) {
+        return fail(std::move(*refusal));
+    }
+
+    AmazonOrders orders;
+    auto columns_check = check_report_columns(index, kReportLabel, kConsequences, kKnownColumns);
+    orders.missing_columns = std::move(columns_check.missing_columns);
+    orders.unknown_columns = std::move(columns_check.unknown_columns);
+
+    const Columns col(index);
+    TextPool& texts = *orders.texts;
+    MonthTally months;
+    // Ship-state text as written -> canonical name; a month's orders name few distinct states.
+    TextMap<std::string_view> states;
+    std::string status_buffer;
+
+    for (;;) {
+        auto more = reader.next(record);
+        if (!more.ok()) return std::move(more).take_error();
+        if (!*more) break;
+
+        const std::optional<DateTime> purchased_at = parse_report_date(col.purchase_date(record));
+        if (purchased_at) {
+            months.add(*purchased_at);
+            if (!orders.first_order_at || *purchased_at < *orders.first_order_at) {
+                orders.first_order_at = purchased_at;
+            }
+            if (!orders.last_order_at || *purchased_at > *orders.last_order_at) {
+                orders.last_order_at = purchased_at;
+            }
+        }
+
+        const std::string_view status = col.status(record);
+        const std::string_view raw_id = col.order_id(record);
+        std::string_view order_id;
+        std::string_view interned_status;
+        if (!raw_id.empty()) {
+            order_id = texts.intern(raw_id);
+            interned_status = texts.intern(status);
+            orders.first_status.try_emplace(order_id, interned_status);
+        }
+        const bool cancelled = contains(lower_into(status, status_buffer), "cancel");
+
+        const std::string_view raw_sku = col.sku(record);
+        if (raw_sku.empty()) continue;
+
+        const std::int64_t quantity = parse_whole_number(col.quantity(record));
+        const double item_price = parse_amount(col.item_price(record));
+        const double item_tax = parse_amount(col.item_tax(record));
+        const std::string_view sku = texts.intern(raw_sku);
+        if (!cancelled) {
+            SkuSales& sales = orders.sku_sales[sku];
+            sales.units_sold = saturating_add(sales.units_sold, quantity);
+            sales.gross_item_sales = (item_price - item_tax) + sales.gross_item_sales;
+        }
+
+        if (order_id.empty()) continue;
+        if (!cancelled) orders.counted_order_ids.insert(order_id);
+
+        const std::string_view raw_state = col.ship_state(record);
+        auto known_state = states.find(raw_state);
+        if (known_state == states.end()) {
+            known_state =
+                states.emplace(texts.intern(raw_state), texts.intern(canonical_state(raw_state)))
+                    .first;
+        }
+
+        orders.order_rows.push_back(OrderRow{
+            order_id,
+            sku,
+            interned_status,
+            known_state->second,
+            texts.intern(col.product_name(record)),
+            texts.intern(col.asin(record)),
+            item_price,
+            quantity,
+            purchased_at,
+            cancelled,
+        });
+    }
+    orders.month_counts = months.to_month_counts();
+    return orders;
+}
+
+}  // namespace
+
+std::int64_t parse_whole_number(std::string_view text) {
+    if (text.empty()) return 0;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return 0;
+    // Accumulated as a negative number so that the minimum of the range reads too.
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        const std::int64_t digit = c - '0';
+        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return 0;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<std::int64_t>::min()) return 0;
+        return -value;
+    }
+    return value;
+}
+
+Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
+    auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});
+    if (!reader.ok()) return std::move(reader).take_error();
+    return read_orders(*reader);
+}
+
+Result<AmazonOrders> read_amazon_orders_text(std::string_view text) {
+    CsvReader reader(text, CsvOptions{'\t'});
+    return read_orders(reader);
+}
+
+TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,
+                                                  const TextSet& refunded_order_ids) {
+    TextMap<OrderStatusClass> classes;
+    classes.reserve(first_status.size());
+    for (const auto& [id, status] : first_status) {
+        classes.emplace(id, status_class(status, refunded_order_ids.contains(id)));
+    }
+    return classes;
+}
+
+}  // namespace zt

@@ -1,0 +1,245 @@
+#include "parser/recognition.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/csv.hpp"
+#include "common/text.hpp"
+#include "parser/fast_text.hpp"
+
+namespace zt {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kDateTimeHeaderStart = "\"date/time\",";
+constexpr std::size_t kRecognitionLines = 60;
+
+std::string_view drop_bom(std::string_view text) {
+    if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+    return text;
+}
+
+// Next line of `rest` (ending at "\n", a "\r" before it dropped); advances `rest` past it.
+std::string_view next_line(std::string_view& rest) {
+    std::size_t end = rest.find('\n');
+    std::string_view line;
+    if (end == std::string_view::npos) {
+        line = rest;
+        rest = {};
+    } else {
+        line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+    }
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+bool is_transactions_header_line(std::string_view trimmed_lower) {
+    return trimmed_lower.starts_with(kDateTimeHeaderStart);
+}
+
+// Appends `bytes` to `out` with every ill-formed UTF-8 sequence replaced by one U+FFFD (per
+// maximal ill-formed subpart).
+void append_lossy_utf8(std::string_view bytes, std::string& out) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
+        out.append(bytes.substr(start, pos - start));
+        if (pos == bytes.size()) break;
+        const std::size_t at = pos;
+        const char32_t c = next_code_point(bytes, pos);
+        if (c == U'\uFFFD' && bytes.substr(at, 3) != "\xEF\xBF\xBD") {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.append(bytes.substr(at, pos - at));
+        }
+    }
+}
+
+std::string os_error_text(int error) {
+    return std::strerror(error);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
+                                    std::string_view read_prefix) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return fail(std::string(open_prefix) + os_error_text(errno));
+    std::string bytes;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+        std::rewind(file.get());
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file.get())) {
+                const int error = errno != 0 ? errno : EIO;
+                return fail(std::string(read_prefix) + os_error_text(error));
+            }
+            break;
+        }
+    }
+    return bytes;
+}
+
+Result<std::string> read_recognition_head(const std::string& path) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return fail("Could not open that file: " + os_error_text(errno));
+    std::string bytes;
+    std::size_t lines = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        for (std::size_t i = 0; i < got; ++i) {
+            if (buffer[i] != '\n') continue;
+            if (++lines == kRecognitionLines) {
+                bytes.append(buffer, i + 1);
+                return bytes;
+            }
+        }
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file.get())) {
+                const int error = errno != 0 ? errno : EIO;
+                return fail("Could not read that file: " + os_error_text(error));
+            }
+            return bytes;
+        }
+    }
+}
+
+Result<std::string> read_report_file(const std::string& path) {
+    auto bytes = read_file_bytes(path, "Could not open that file: ", "Could not read that file: ");
+    if (!bytes.ok()) return bytes;
+    if (is_valid_utf8(*bytes)) return bytes;
+    std::string text;
+    text.reserve(bytes->size() + 16);
+    append_lossy_utf8(*bytes, text);
+    return text;
+}
+
+AmazonReportKind detect_amazon_report_kind(std::string_view text) {
+    text = drop_bom(text);
+    // Only the first 60 lines are ever looked at, so only they are lower-cased.
+    std::string_view rest = text;
+    std::size_t region_end = 0;
+    for (std::size_t n = 0; n < kRecognitionLines && !rest.empty(); ++n) {
+        std::size_t nl = rest.find('\n');
+        if (nl == std::string_view::npos) {
+            region_end = text.size();
+            break;
+        }
+        region_end += nl + 1;
+        rest.remove_prefix(nl + 1);
+    }
+    std::string lower = lower_full(text.substr(0, region_end));
+    std::string_view lines = lower;
+
+    std::string_view first = next_line(lines);
+    if (first.find("amazon-order-id") != std::string_view::npos &&
+        first.find("purchase-date") != std::string_view::npos) {
+        return AmazonReportKind::Orders;
+    }
+    if (first.find("advertiser account id") != std::string_view::npos ||
+        (first.find("campaign name") != std::string_view::npos &&
+         first.find("impressions") != std::string_view::npos)) {
+        return AmazonReportKind::AdsCampaign;
+    }
+    lines = lower;
+    for (std::size_t n = 0; n < kRecognitionLines; ++n) {
+        if (lines.empty() && n > 0) break;
+        std::string_view line = trim(next_line(lines));
+        if (is_transactions_header_line(line) &&
+            line.find("product sales") != std::string_view::npos) {
+            return AmazonReportKind::Transactions;
+        }
+        if (line.find("transaction status") != std::string_view::npos &&
+            line.find("total product charges") != std::string_view::npos) {
+            return AmazonReportKind::TransactionView;
+        }
+    }
+    return AmazonReportKind::Unknown;
+}
+
+std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind) {
+    if (slot == UploadSlot::Orders) {
+        switch (kind) {
+            case AmazonReportKind::Orders:
+                return {};
+            case AmazonReportKind::Transactions:
+                return "This is your Transaction report. It goes in the Transaction report box "
+                       "below, not here.";
+            case AmazonReportKind::TransactionView:
+                return "This is the download from Amazon's Transaction View page, not the orders "
+                       "report. For this box, use the button below to get the All Orders report "
+                       "for the dates shown.";
+            case AmazonReportKind::AdsCampaign:
+                return "This is an Amazon Ads campaign report. Zentally doesn't need it: your ad "
+                       "spend is already in the Transaction report. For this box, use the button "
+                       "below to get the All Orders report.";
+            case AmazonReportKind::Unknown:
+                break;
+        }
+        return "This isn't Amazon's All Orders report. Use the button below to open it in Seller "
+               "Central: choose All Orders, Order Date, and the dates shown.";
+    }
+    switch (kind) {
+        case AmazonReportKind::Transactions:
+            return {};
+        case AmazonReportKind::Orders:
+            return "This is your Orders report. It goes in the Orders report box above, not here.";
+        case AmazonReportKind::TransactionView:
+            return "This is the download from Amazon's Transaction View page. It leaves out the "
+                   "tax and product (SKU) details Zentally needs. Get the Transaction report from "
+                   "Reports Repository instead: use the button below, choose Transaction and "
+                   "Custom Date Range, and type the dates shown.";
+        case AmazonReportKind::AdsCampaign:
+            return "This is an Amazon Ads campaign report. Zentally doesn't need it: your ad spend "
+                   "is already inside the Transaction report. Use the button below to get that "
+                   "report instead.";
+        case AmazonReportKind::Unknown:
+            break;
+    }
+    return "This isn't Amazon's Transaction report. Use the button below to open Reports "
+           "Repository: choose Transaction, Custom Date Range, and the dates shown.";
+}
+
+Result<LocatedReport> locate_transactions_header_in(std::string_view bytes) {
+    if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
+    const std::string_view text = drop_bom(bytes);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const char* start = rest.data();
+        const std::string_view line = next_line(rest);
+        if (!ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) continue;
+        const std::string_view report = text.substr(static_cast<std::size_t>(start - text.data()));
+        if (report.find('\r') == std::string_view::npos) return LocatedReport(report, {}, false);
+        return LocatedReport({}, join_lines(report), true);
+    }
+    return fail("Could not find the header row (expected a column starting with \"date/time\")");
+}
+
+Result<std::string> locate_transactions_header(const std::string& path) {
+    auto bytes = read_file_bytes(path, "", "");
+    if (!bytes.ok()) return std::move(bytes).take_error();
+    auto located = locate_transactions_header_in(*bytes);
+    if (!located.ok()) return std::move(located).take_error();
+    return join_lines(located->text());
+}
+
+}  // namespace zt

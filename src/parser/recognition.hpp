@@ -1,0 +1,81 @@
+#pragma once
+// Which Amazon report a file is, what to tell a seller who dropped it in the wrong slot, and
+// where the transaction report's header row stands.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/result.hpp"
+
+namespace zt {
+
+enum class AmazonReportKind : std::uint8_t {
+    Orders = 0,
+    Transactions = 1,
+    TransactionView = 2,
+    AdsCampaign = 3,
+    Unknown = 4,
+};
+
+// The upload slot whose preview asked.
+enum class UploadSlot : std::uint8_t { Orders, Transactions };
+
+// Required columns (normalised header names), in the order the missing-column sentence names them.
+inline constexpr std::array<std::string_view, 5> kOrdersRequiredColumns = {
+    "amazon-order-id", "purchase-date", "order-status", "sku", "quantity"};
+inline constexpr std::array<std::string_view, 4> kTransactionsRequiredColumns = {
+    "type", "product sales", "selling fees", "total"};
+
+// The whole file as UTF-8 text, every invalid byte sequence replaced by U+FFFD, so content never
+// fails. Errors: "Could not open that file: {os text}", "Could not read that file: {os text}".
+Result<std::string> read_report_file(const std::string& path);
+
+// Decides the kind from the first line (orders and ads reports) and the first 60 lines
+// (transaction report, Transaction View download); letter case never matters. Pure. Ill-formed
+// UTF-8 reads as U+FFFD, so raw bytes give the kind of their decoded text.
+AmazonReportKind detect_amazon_report_kind(std::string_view text);
+
+// The sentence a slot answers for a file of another kind. Pure; for the slot's own kind it
+// answers the empty text.
+std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind);
+
+// The transaction report from its header row (the first line whose trimmed, lower-cased text
+// starts with "\"date/time\",") to the end, lines as in the file joined with "\n". Reads the file
+// whole and checks it is valid UTF-8: fails with the OS text, with "stream did not contain valid
+// UTF-8", or with the missing-header sentence.
+Result<std::string> locate_transactions_header(const std::string& path);
+
+// The located report over bytes already in memory. `text` views `bytes` when the lines need no
+// rewriting (no carriage return after the header), else `storage`; it is what
+// `locate_transactions_header` answers as CSV input. Move-safe: `text` is re-pointed on move.
+class LocatedReport {
+public:
+    LocatedReport(std::string_view view, std::string storage, bool owned)
+        : view_(view), storage_(std::move(storage)), owned_(owned) {}
+    LocatedReport(LocatedReport&& other) noexcept
+        : view_(other.view_), storage_(std::move(other.storage_)), owned_(other.owned_) {}
+    LocatedReport& operator=(LocatedReport&&) = delete;
+    std::string_view text() const { return owned_ ? std::string_view(storage_) : view_; }
+
+private:
+    std::string_view view_;
+    std::string storage_;
+    bool owned_;
+};
+
+// Validates `bytes` as UTF-8 ("stream did not contain valid UTF-8"), skips a byte-order mark and
+// finds the header row (the missing-header sentence). `bytes` must outlive the answer.
+Result<LocatedReport> locate_transactions_header_in(std::string_view bytes);
+
+// The whole file as bytes; open and read failures are the OS text after the given prefix.
+Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
+                                    std::string_view read_prefix);
+
+// The file's bytes up to and including the end of its 60th line: all that recognition looks at.
+// Failures as `read_report_file`'s.
+Result<std::string> read_recognition_head(const std::string& path);
+
+}  // namespace zt

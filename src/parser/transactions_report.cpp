@@ -1,0 +1,439 @@
+#include "parser/transactions_report.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "common/columns.hpp"
+#include "common/csv.hpp"
+#include "common/parse.hpp"
+#include "common/saturating.hpp"
+#include "parser/fast_text.hpp"
+#include "parser/orders_report.hpp"
+#include "parser/recognition.hpp"
+#include "parser/report_columns.hpp"
+
+namespace zt {
+
+namespace {
+
+constexpr std::string_view kReportLabel = "transaction report";
+
+constexpr std::array<ColumnConsequence, 20> kConsequences = {{
+    {"date/time",
+     "The period this report covers is unknown, so the settlement coverage check cannot run."},
+    {"type", "Orders, refunds and transfers cannot be told apart."},
+    {"order id",
+     "Fees cannot be matched to orders: per-SKU fees and unsettled orders are both wrong."},
+    {"sku", "Fees and refunds cannot be attributed to a SKU."},
+    {"description",
+     "Advertising, weight handling and cancellation charges cannot be identified, so they lose "
+     "their own lines."},
+    {"quantity", "Refunded units are not counted."},
+    {"product sales", "Revenue reads as zero."},
+    {"shipping credits", "Shipping credits are left out of revenue, understating it."},
+    {"promotional rebates", "Promotional discounts are left out of revenue."},
+    {"total sales tax liable(gst before adjusting tcs)",
+     "GST collected from buyers reads as zero."},
+    {"tcs-cgst", "Central TCS reads as zero, overstating profit."},
+    {"tcs-sgst", "State TCS reads as zero, overstating profit."},
+    {"tcs-igst", "Integrated TCS reads as zero, overstating profit."},
+    {"tds (section 194-o)", "TDS reads as zero, overstating profit."},
+    {"selling fees", "Referral and closing fees are left out, overstating profit."},
+    {"fba fees", "FBA fees are left out, overstating profit."},
+    {"other transaction fees", "Shipping and handling charges are left out, overstating profit."},
+    {"other", "Non-order charges, advertising among them, read as zero."},
+    {"total", "Settlement cannot be reconciled and nothing can be identified as unreleased."},
+    {"transaction status", "Money Amazon holds but has not released is not identified."},
+}};
+
+constexpr std::array<std::string_view, 29> kKnownColumns = {
+    "date/time",
+    "settlement id",
+    "type",
+    "order id",
+    "sku",
+    "description",
+    "quantity",
+    "marketplace",
+    "account type",
+    "fulfillment",
+    "order city",
+    "order state",
+    "order postal",
+    "product sales",
+    "shipping credits",
+    "gift wrap credits",
+    "promotional rebates",
+    "total sales tax liable(gst before adjusting tcs)",
+    "tcs-cgst",
+    "tcs-sgst",
+    "tcs-igst",
+    "tds (section 194-o)",
+    "selling fees",
+    "fba fees",
+    "other transaction fees",
+    "other",
+    "total",
+    "transaction status",
+    "transaction release date",
+};
+
+constexpr std::array<std::string_view, 13> kRecognisedExact = {
+    "other",
+    "subscription",
+    "fba storage fee",
+    "cost of advertising",
+    "fulfilment fee refund",
+    "fulfillment fee refund",
+    "order cancellation charge",
+    "fba inbound pickup service",
+    "cross-account debt adjustment",
+    "easy ship weight handling fees",
+    "easy ship delivery service fees",
+    "amazon easy ship weight handling fee reversal",
+    "fulfilment by amazon (fba) inventory storage fee",
+};
+
+constexpr std::array<std::string_view, 4> kRecognisedPrefixes = {
+    "reimbursement issued for",
+    "fba removal order",
+    "fba inventory reimbursement",
+    "safe-t claim id",
+};
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_ascii_alnum(char c) {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::int64_t saturating_abs(std::int64_t value) {
+    if (value == std::numeric_limits<std::int64_t>::min()) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return value < 0 ? -value : value;
+}
+
+// Columns of the transaction report, positions resolved once.
+struct Columns {
+    FieldAt date, type, order_id, sku, description, quantity, product_sales, shipping_credits,
+        promotional_rebates, gst, tcs_cgst, tcs_sgst, tcs_igst, tds, selling_fees, fba_fees,
+        other_transaction_fees, other, total, status;
+
+    explicit Columns(const HeaderIndex& index)
+        : date(index, "date/time"),
+          type(index, "type"),
+          order_id(index, "order id"),
+          sku(index, "sku"),
+          description(index, "description"),
+          quantity(index, "quantity"),
+          product_sales(index, "product sales"),
+          shipping_credits(index, "shipping credits"),
+          promotional_rebates(index, "promotional rebates"),
+          gst(index, "total sales tax liable(gst before adjusting tcs)"),
+          tcs_cgst(index, "tcs-cgst"),
+          tcs_sgst(index, "tcs-sgst"),
+          tcs_igst(index, "tcs-igst"),
+          tds(index, "tds (section 194-o)"),
+          selling_fees(index, "selling fees"),
+          fba_fees(index, "fba fees"),
+          other_transaction_fees(index, "other transaction fees"),
+          other(index, "other"),
+          total(index, "total"),
+          status(index, "transaction status") {}
+};
+
+void widen(std::optional<DateTime>& first, std::optional<DateTime>& last, const DateTime& at) {
+    if (!first || at < *first) first = at;
+    if (!last || at > *last) last = at;
+}
+
+// A month key comparable with a "%Y-%m" text without formatting every row's date.
+class MonthMatcher {
+public:
+    explicit MonthMatcher(const std::optional<std::string>& month) : month_(month) {}
+
+    // True when the scope names a month and `at` falls in another one.
+    bool outside(const DateTime& at) {
+        if (!month_) return false;
+        const int year = static_cast<int>(at.date.year());
+        const unsigned month = static_cast<unsigned>(at.date.month());
+        if (known_ && year == year_ && month == month_number_) return !inside_;
+        year_ = year;
+        month_number_ = month;
+        known_ = true;
+        inside_ = format_month(at) == *month_;
+        return !inside_;
+    }
+
+private:
+    const std::optional<std::string>& month_;
+    bool known_ = false;
+    int year_ = 0;
+    unsigned month_number_ = 0;
+    bool inside_ = false;
+};
+
+// One pass of the CSV reader over the records after the header. `visit` sees every record;
+// the first record the reader fails on ends the pass with its text.
+template <class Visit>
+Result<void> for_each_record(std::string_view text, Visit&& visit) {
+    CsvReader reader(text, CsvOptions{','});
+    CsvRecord record;
+    auto header = reader.next(record);
+    if (!header.ok()) return std::move(header).take_error();
+    for (;;) {
+        auto more = reader.next(record);
+        if (!more.ok()) return std::move(more).take_error();
+        if (!*more) return {};
+        visit(record);
+    }
+}
+
+}  // namespace
+
+bool looks_like_order_id(std::string_view text) {
+    if (text.size() != 3 + 1 + 7 + 1 + 7) return false;
+    if (text[3] != '-' || text[11] != '-') return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!is_ascii_alnum(text[i])) return false;
+    }
+    for (std::size_t i = 4; i < text.size(); ++i) {
+        if (i == 11) continue;
+        if (!is_ascii_digit(text[i])) return false;
+    }
+    return true;
+}
+
+bool charge_is_material(double amount) {
+    return std::fabs(amount) > 0.005;
+}
+
+std::string_view account_charge_category(std::string_view type_lower,
+                                         std::string_view description_lower) {
+    if (contains(type_lower, "fba inventory fee")) return kStorageFees;
+    if (contains(description_lower, "storage")) return kStorageFees;
+    if (contains(type_lower, "tax withheld")) return kTaxWithheld;
+    if (contains(type_lower, "adjustment")) return kAdjustments;
+    if (contains(type_lower, "reimbursement")) return kReimbursements;
+    if (contains(description_lower, "subscription")) return kSubscription;
+    return kOtherAccountCharges;
+}
+
+std::string_view account_charge_label(std::string_view key) {
+    if (key == kStorageFees) return "Storage and inventory fees";
+    if (key == kTaxWithheld) return "Tax withheld";
+    if (key == kAdjustments) return "Account adjustments";
+    if (key == kReimbursements) return "Reimbursements received";
+    if (key == kSubscription) return "Seller account subscription";
+    return "Other account charges";
+}
+
+ResultLine account_charge_line(std::string_view key, double amount) {
+    return result_line(key, account_charge_label(key), amount);
+}
+
+bool is_recognised_charge_description(std::string_view description_lower) {
+    for (std::string_view exact : kRecognisedExact) {
+        if (description_lower == exact) return true;
+    }
+    for (std::string_view prefix : kRecognisedPrefixes) {
+        if (description_lower.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+Result<TransactionTotals> read_amazon_transactions(const std::string& path,
+                                                   const TransactionScope& scope) {
+    auto bytes = read_file_bytes(path, "", "");
+    if (!bytes.ok()) return std::move(bytes).take_error();
+    auto located = locate_transactions_header_in(*bytes);
+    if (!located.ok()) return std::move(located).take_error();
+    return read_amazon_transactions_text(located->text(), scope);
+}
+
+Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
+                                                        const TransactionScope& scope) {
+    HeaderIndex index;
+    {
+        CsvReader reader(text, CsvOptions{','});
+        CsvRecord header;
+        auto got = reader.next(header);
+        if (!got.ok()) return std::move(got).take_error();
+        if (*got) index = csv_header_index(header);
+    }
+    if (auto refusal = missing_columns_message(index, kTransactionsRequiredColumns, "an Amazon",
+                                               kReportLabel)) {
+        return fail(std::move(*refusal));
+    }
+
+    TransactionTotals totals;
+    auto columns_check = check_report_columns(index, kReportLabel, kConsequences, kKnownColumns);
+    totals.missing_columns = std::move(columns_check.missing_columns);
+    totals.unknown_columns = std::move(columns_check.unknown_columns);
+
+    const Columns col(index);
+    TextPool& texts = *totals.texts;
+
+    // First pass: the SKU of each order id (the first row naming both wins). It also meets any
+    // record the reader fails on before a single total is touched.
+    TextMap<std::string_view> sku_by_order;
+    auto first_pass = for_each_record(text, [&](const CsvRecord& record) {
+        std::string_view sku = col.sku(record);
+        if (sku.empty()) return;
+        std::string_view order_id = col.order_id(record);
+        if (order_id.empty()) return;
+        if (sku_by_order.find(order_id) != sku_by_order.end()) return;
+        sku_by_order.emplace(texts.intern(order_id), texts.intern(sku));
+    });
+    if (!first_pass.ok()) return std::move(first_pass).take_error();
+
+    static const TextSet kNoIds;
+    const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
+    MonthMatcher month(scope.orders_month);
+    std::string description_buffer;
+    std::string type_buffer;
+
+    auto second_pass = for_each_record(text, [&](const CsvRecord& record) {
+        // 1. Type, total and the payments date range.
+        const std::string_view type = col.type(record);
+        const double total = parse_amount(col.total(record));
+        const std::optional<DateTime> at = parse_report_date(col.date(record));
+        if (at) widen(totals.first_payment_at, totals.last_payment_at, *at);
+
+        // 2. Transfers to the bank are never counted.
+        if (ascii_iequals(type, "transfer")) {
+            totals.transfers_to_bank -= total;
+            return;
+        }
+
+        // 3. Scope: order rows by the counted ids, the rest by the orders' month.
+        const std::string_view order_id = col.order_id(record);
+        const bool order_shaped = looks_like_order_id(order_id);
+        if (order_shaped) {
+            if (counted_ids.find(order_id) == counted_ids.end()) return;
+        } else if (at && month.outside(*at)) {
+            return;
+        }
+
+        // 4. A counted row.
+        totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
+        const std::string_view description = col.description(record);
+        const std::string_view d = lower_into(description, description_buffer);
+        const std::string_view own_sku = col.sku(record);
+        const double product_sales = parse_amount(col.product_sales(record));
+        const double selling_fees = parse_amount(col.selling_fees(record));
+        const double fba_fees = parse_amount(col.fba_fees(record));
+        const double other_transaction_fees = parse_amount(col.other_transaction_fees(record));
+        const double other = parse_amount(col.other(record));
+        const double amt = other_transaction_fees + other;
+        const bool advertising = contains(d, "cost of advertising");
+        const bool reimbursement_row = ascii_iequals(type, "reimbursements");
+        const double fee = (advertising || reimbursement_row)
+                               ? 0.0
+                               : -(selling_fees + fba_fees + other_transaction_fees + other);
+
+        // 5. Column sums.
+        totals.product_sales += product_sales;
+        totals.shipping_credits += parse_amount(col.shipping_credits(record));
+        totals.promotional_rebates += parse_amount(col.promotional_rebates(record));
+        totals.gst_on_sales += parse_amount(col.gst(record));
+        totals.tcs -= parse_amount(col.tcs_cgst(record)) + parse_amount(col.tcs_sgst(record)) +
+                      parse_amount(col.tcs_igst(record));
+        totals.tds -= parse_amount(col.tds(record));
+
+        // 6. Settlement of an order.
+        std::string_view interned_order;
+        if (order_shaped) {
+            interned_order = texts.intern(order_id);
+            totals.net_settlement += total;
+            totals.order_ids_seen.insert(interned_order);
+            totals.settlement_by_order[interned_order] += total;
+        }
+
+        // 7. Charges the program does not know, order rows included.
+        if (amt != 0.0 && !d.empty() && !ascii_iequals(type, "order") &&
+            !ascii_iequals(type, "refund") && !is_recognised_charge_description(d)) {
+            ChargeTally& tally =
+                totals
+                    .unrecognised_charges[ChargeKey{texts.intern(type), texts.intern(description)}];
+            tally.rows = saturating_add(tally.rows, std::uint64_t{1});
+            tally.amount += amt;
+        }
+
+        // 8. Reimbursements.
+        if (reimbursement_row) totals.reimbursements_received += amt;
+
+        // 9. Fee lines of order rows; advertising and account charges of the rest.
+        if (order_shaped) {
+            if (contains(d, "inventory reimbursement")) {
+                totals.reimbursed_order_ids.insert(interned_order);
+            }
+            if (!advertising && !reimbursement_row) {
+                totals.selling_fees -= selling_fees;
+                totals.fba_fees -= fba_fees;
+                totals.other_transaction_fees -= other_transaction_fees;
+                totals.other_fees -= other;
+            }
+        } else if (advertising) {
+            totals.ad_spend -= amt;
+        } else {
+            const std::string_view type_lower = lower_into(type, type_buffer);
+            totals.account_charges[account_charge_category(type_lower, d)] -= total;
+        }
+
+        // 10, 11. Weight handling and cancellation charges.
+        const bool weight_handling = contains(d, "weight handling");
+        if (weight_handling) {
+            if (amt <= 0.0) {
+                totals.weight_handling_fees -= amt;
+            } else {
+                totals.weight_handling_reversals += amt;
+            }
+        }
+        if (contains(d, "order cancellation charge")) totals.cancellation_charges -= amt;
+
+        // 12. Money not yet released.
+        const std::string_view status = col.status(record);
+        if (!status.empty() && !ascii_iequals(status, "released")) totals.pending_release += total;
+
+        // 13. Per-SKU totals, by the row's own SKU or the SKU its order id stands with.
+        std::string_view sku;
+        if (!own_sku.empty()) {
+            sku = texts.intern(own_sku);
+        } else if (!order_id.empty()) {
+            auto mapped = sku_by_order.find(order_id);
+            if (mapped != sku_by_order.end()) sku = mapped->second;
+        }
+        if (!sku.empty()) {
+            SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
+            sku_totals.net_product_sales += product_sales;
+            sku_totals.attributed_fees += fee;
+            if (!order_id.empty() && fee > 0.0 && weight_handling) {
+                totals.weight_handling_charges.push_back(
+                    WeightHandlingCharge{texts.intern(order_id), sku, fee});
+            }
+        }
+
+        // 14. Refunds.
+        if (ascii_iequals(type, "refund")) {
+            totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
+            if (!order_id.empty()) totals.refunded_order_ids.insert(texts.intern(order_id));
+            totals.refund_gross_amount += std::fabs(product_sales);
+            if (!own_sku.empty()) {
+                const std::int64_t quantity = parse_whole_number(col.quantity(record));
+                SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
+                sku_totals.units_refunded =
+                    saturating_add(sku_totals.units_refunded, saturating_abs(quantity));
+                sku_totals.refund_amount += std::fabs(product_sales);
+            }
+        }
+    });
+    if (!second_pass.ok()) return std::move(second_pass).take_error();
+    return totals;
+}
+
+}  // namespace zt
