@@ -1,0 +1,158 @@
+// The migration step of a load: bookkeeping table, refusals, then each pending migration in its
+// own transaction.
+
+#include "platform/plugins/sql/migrate.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "platform/plugins/sql/sqlite_util.hpp"
+
+namespace zt::platform::sql {
+namespace {
+
+struct Applied {
+    std::int64_t version;
+    std::string checksum;
+};
+
+std::string create_table_sql() {
+    return "CREATE TABLE IF NOT EXISTS " + std::string(migrations_table) +
+           " (\n"
+           "    version BIGINT PRIMARY KEY,\n"
+           "    description TEXT NOT NULL,\n"
+           "    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+           "    success BOOLEAN NOT NULL,\n"
+           "    checksum BLOB NOT NULL,\n"
+           "    execution_time BIGINT NOT NULL\n"
+           ");";
+}
+
+std::optional<std::string> read_applied(sqlite3* db, std::vector<Applied>& applied,
+                                        std::optional<std::int64_t>& half_applied) {
+    std::string sql = "SELECT version, checksum, success FROM " + std::string(migrations_table) +
+                      " ORDER BY version";
+    Statement stmt;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.out(), nullptr) != SQLITE_OK) {
+        return database_error(db);
+    }
+    for (;;) {
+        int step = sqlite3_step(stmt.get());
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) return database_error(db);
+        std::int64_t version = sqlite3_column_int64(stmt.get(), 0);
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 1));
+        int size = sqlite3_column_bytes(stmt.get(), 1);
+        if (sqlite3_column_int64(stmt.get(), 2) == 0 && !half_applied) half_applied = version;
+        applied.push_back(
+            Applied{version, blob ? std::string(blob, static_cast<std::size_t>(size)) : ""});
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> record(sqlite3* db, const Migration& migration,
+                                  const std::string& checksum) {
+    std::string sql = "INSERT INTO " + std::string(migrations_table) +
+                      " (version, description, success, checksum, execution_time)"
+                      " VALUES (?1, ?2, TRUE, ?3, -1)";
+    Statement stmt;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.out(), nullptr) != SQLITE_OK) {
+        return database_error(db);
+    }
+    sqlite3_bind_int64(stmt.get(), 1, migration.version);
+    sqlite3_bind_text64(stmt.get(), 2, migration.description.data(), migration.description.size(),
+                        SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_blob64(stmt.get(), 3, checksum.data(), checksum.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) return database_error(db);
+    return std::nullopt;
+}
+
+void record_time(sqlite3* db, std::int64_t version, std::int64_t nanoseconds) {
+    std::string sql =
+        "UPDATE " + std::string(migrations_table) + " SET execution_time = ?1 WHERE version = ?2";
+    Statement stmt;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.out(), nullptr) != SQLITE_OK) return;
+    sqlite3_bind_int64(stmt.get(), 1, nanoseconds);
+    sqlite3_bind_int64(stmt.get(), 2, version);
+    sqlite3_step(stmt.get());
+}
+
+std::optional<std::string> apply(sqlite3* db, const Migration& migration,
+                                 const std::string& checksum) {
+    auto started = std::chrono::steady_clock::now();
+    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return error;
+    std::optional<std::string> error = exec_all(db, migration.sql);
+    if (!error) error = record(db, migration, checksum);
+    if (!error) error = exec_all(db, "COMMIT");
+    if (error) {
+        if (!sqlite3_get_autocommit(db)) exec_all(db, "ROLLBACK");
+        return "while executing migration " + std::to_string(migration.version) + ": " + *error;
+    }
+    auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - started);
+    record_time(db, migration.version, took.count());
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string sha384(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha384(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+std::string to_hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> migrate(sqlite3* db, std::vector<Migration> migrations) {
+    std::sort(migrations.begin(), migrations.end(),
+              [](const Migration& a, const Migration& b) { return a.version < b.version; });
+    if (auto error = exec_all(db, create_table_sql())) return error;
+
+    std::vector<Applied> applied;
+    std::optional<std::int64_t> half_applied;
+    if (auto error = read_applied(db, applied, half_applied)) return error;
+    if (half_applied) {
+        return "migration " + std::to_string(*half_applied) +
+               " is partially applied; repair the database by hand and remove its row from the " +
+               std::string(migrations_table) + " table";
+    }
+
+    std::set<std::int64_t> known;
+    for (const Migration& m : migrations) known.insert(m.version);
+    for (const Applied& a : applied) {
+        if (!known.contains(a.version)) {
+            return "migration " + std::to_string(a.version) +
+                   " was previously applied but is missing in the resolved migrations";
+        }
+    }
+
+    for (const Migration& migration : migrations) {
+        std::string checksum = sha384(migration.sql);
+        auto found = std::find_if(applied.begin(), applied.end(),
+                                  [&](const Applied& a) { return a.version == migration.version; });
+        if (found != applied.end()) {
+            if (found->checksum != checksum) {
+                return "migration " + std::to_string(migration.version) +
+                       " was previously applied but has been modified";
+            }
+            continue;
+        }
+        if (auto error = apply(db, migration, checksum)) return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zt::platform::sql
