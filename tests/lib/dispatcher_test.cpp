@@ -1,0 +1,170 @@
+#include "lib/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+namespace zt {
+namespace {
+
+int body_runs = 0;
+
+Result<std::string> counting_body(const nlohmann::json&) {
+    ++body_runs;
+    return std::string("null");
+}
+
+// Entries with the argument shapes of the real commands, over a body that only counts its runs.
+const std::array fake_table{
+    CommandEntry{
+        "write_text_file", {{"path", ArgKind::text}, {"contents", ArgKind::text}}, counting_body},
+    CommandEntry{"parse_flipkart_reports",
+                 {{"ordersReportPath", ArgKind::text},
+                  {"settlementReportPaths", ArgKind::text_list},
+                  {"adsReportPath", ArgKind::optional_text}},
+                 counting_body},
+    CommandEntry{"parse_sample_reports", {}, counting_body},
+};
+
+struct Case {
+    const char* name;
+    const char* args;  // JSON text
+    bool bytes;
+    const char* refusal;  // nullptr: the body runs
+};
+
+TEST(Dispatcher, RefusesArgumentsBeforeAnyBodyRuns) {
+    const Case cases[] = {
+        {"write_text_file", R"({})", false,
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+        {"write_text_file", R"({"path": "/tmp/x.csv"})", false,
+         "invalid args `contents` for command `write_text_file`: command write_text_file "
+         "missing required key contents"},
+        {"write_text_file", R"(["/tmp/x.csv", "a"])", false,
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+        {"write_text_file", R"("/tmp/x.csv")", false,
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+        {"write_text_file", R"(null)", false,
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+        {"write_text_file", R"({"path": "a", "contents": "b"})", true,
+         "invalid args `path` for command `write_text_file`: command write_text_file expected a "
+         "value for key path but the IPC call used a bytes payload"},
+        {"write_text_file", R"({"path": 5, "contents": "b"})", false,
+         "invalid args `path` for command `write_text_file`: invalid type: integer `5`, "
+         "expected a string"},
+        {"write_text_file", R"({"path": null, "contents": "b"})", false,
+         "invalid args `path` for command `write_text_file`: invalid type: null, expected a "
+         "string"},
+        {"write_text_file", R"({"path": "a", "contents": true})", false,
+         "invalid args `contents` for command `write_text_file`: invalid type: boolean `true`, "
+         "expected a string"},
+        {"write_text_file", R"({"path": "a", "contents": 1.5})", false,
+         "invalid args `contents` for command `write_text_file`: invalid type: floating point "
+         "`1.5`, expected a string"},
+        {"write_text_file", R"({"path": {}, "contents": "b"})", false,
+         "invalid args `path` for command `write_text_file`: invalid type: map, expected a "
+         "string"},
+        {"write_text_file", R"({"path": ["a"], "contents": "b"})", false,
+         "invalid args `path` for command `write_text_file`: invalid type: sequence, expected a "
+         "string"},
+        // The first key read decides: `path` is refused although `contents` is missing too.
+        {"write_text_file", R"({"path": -3})", false,
+         "invalid args `path` for command `write_text_file`: invalid type: integer `-3`, "
+         "expected a string"},
+        {"write_text_file", R"({"Path": "a", "contents": "b"})", false,
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+        {"parse_flipkart_reports",
+         R"({"ordersReportPath": "o.xlsx", "settlementReportPaths": "s.xlsx"})", false,
+         "invalid args `settlementReportPaths` for command `parse_flipkart_reports`: invalid "
+         "type: string \"s.xlsx\", expected a sequence"},
+        {"parse_flipkart_reports",
+         R"({"ordersReportPath": "o.xlsx", "settlementReportPaths": ["s.xlsx", 3]})", false,
+         "invalid args `settlementReportPaths` for command `parse_flipkart_reports`: invalid "
+         "type: integer `3`, expected a string"},
+        {"parse_flipkart_reports",
+         R"({"ordersReportPath": "o.xlsx", "settlementReportPaths": [], "adsReportPath": 7})",
+         false,
+         "invalid args `adsReportPath` for command `parse_flipkart_reports`: invalid type: "
+         "integer `7`, expected a string"},
+        {"parse_flipkart_reports", R"({"settlementReportPaths": []})", false,
+         "invalid args `ordersReportPath` for command `parse_flipkart_reports`: command "
+         "parse_flipkart_reports missing required key ordersReportPath"},
+        // Accepted: an absent or null optional key, extra keys, any arguments of a command
+        // that reads none.
+        {"write_text_file", R"({"path": "a", "contents": "", "extra": 1})", false, nullptr},
+        {"parse_flipkart_reports", R"({"ordersReportPath": "o", "settlementReportPaths": ["s"]})",
+         false, nullptr},
+        {"parse_flipkart_reports",
+         R"({"ordersReportPath": "o", "settlementReportPaths": [], "adsReportPath": null})", false,
+         nullptr},
+        {"parse_sample_reports", R"([1, 2])", false, nullptr},
+        {"parse_sample_reports", R"({})", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        body_runs = 0;
+        nlohmann::json args = nlohmann::json::parse(c.args);
+        auto answer = dispatch_command(fake_table, CommandRequest{c.name, args, c.bytes});
+        ASSERT_TRUE(answer.has_value());
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(answer->ok()) << answer->error();
+            EXPECT_EQ(body_runs, 1);
+        } else {
+            ASSERT_FALSE(answer->ok());
+            EXPECT_EQ(answer->error(), c.refusal);
+            EXPECT_EQ(body_runs, 0);
+        }
+    }
+}
+
+TEST(Dispatcher, NamesMatchByteForByte) {
+    nlohmann::json args = {{"path", "a"}, {"contents", "b"}};
+    for (const char* name :
+         {"Write_text_file", "write_text_file ", " write_text_file", "WRITE_TEXT_FILE",
+          "write-text-file", "writeTextFile", "", "plugin:write_text_file"}) {
+        SCOPED_TRACE(name);
+        body_runs = 0;
+        EXPECT_FALSE(dispatch_command(fake_table, CommandRequest{name, args}).has_value());
+        EXPECT_EQ(body_runs, 0);
+    }
+}
+
+// The real table through the router: unknown names get the router's text with the name as sent.
+struct RecordingHost : platform::Host {
+    void post_to_main(std::function<void()> task) override { task(); }
+    void emit(const std::string&, const platform::Json&) override {}
+    void send_channel(std::uint64_t, const platform::Json&) override {}
+};
+
+TEST(Dispatcher, UnknownNamesAnswerNotFoundThroughTheRouter) {
+    RecordingHost host;
+    platform::Router router(platform::Acl{}, host, 1);
+    router.set_program_handler(dispatcher_handler());
+    for (const char* name : {"Write_text_file", "write_text_file ", "no_such_command"}) {
+        SCOPED_TRACE(name);
+        platform::Answer answer;
+        router.invoke(platform::Request{name, nlohmann::json::object()},
+                      [&](platform::Answer a) { answer = std::move(a); });
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.text, "Command " + std::string(name) + " not found");
+    }
+}
+
+// A second entry of one name would never be reached.
+TEST(Dispatcher, TableNamesAreUnique) {
+    std::set<std::string_view> seen;
+    for (const CommandEntry& entry : command_table()) {
+        SCOPED_TRACE(std::string(entry.name));
+        EXPECT_TRUE(seen.insert(entry.name).second);
+    }
+    EXPECT_TRUE(seen.contains("write_text_file"));
+}
+
+}  // namespace
+}  // namespace zt
