@@ -1,0 +1,84 @@
+#include "platform/bridge.hpp"
+
+namespace zt::platform {
+
+Result<Request> parse_bridge_message(std::string_view text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) {
+        return fail("The call is not a command request.");
+    }
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) {
+        return fail("The call names no command.");
+    }
+    Request request;
+    request.name = cmd->get<std::string>();
+    if (auto args = message.find("args"); args != message.end()) request.args = std::move(*args);
+    return request;
+}
+
+bool is_app_uri(std::string_view uri) {
+    if (!uri.starts_with(app_origin)) return false;
+    uri.remove_prefix(app_origin.size());
+    return uri.empty() || uri.front() == '/';
+}
+
+std::string_view bridge_runtime_script() {
+    return R"js((() => {
+  if (window.__ZENTALLY__) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const port = handlers && handlers.zentally;
+  const callbacks = new Map();
+  let nextCallback = 1;
+  const messageOf = (e) =>
+    typeof e === "string" ? e : e && typeof e.message === "string" ? e.message : String(e);
+  const api = {
+    invoke(cmd, args = {}) {
+      if (!port) return Promise.reject("The program's bridge is unavailable.");
+      let text;
+      try {
+        text = JSON.stringify({ cmd, args });
+      } catch (e) {
+        return Promise.reject(messageOf(e));
+      }
+      return port.postMessage(text).then(
+        (answer) => JSON.parse(answer),
+        (e) => Promise.reject(messageOf(e)),
+      );
+    },
+    transformCallback(fn) {
+      const id = nextCallback++;
+      callbacks.set(id, fn);
+      return id;
+    },
+    unregisterCallback(id) {
+      callbacks.delete(id);
+    },
+    runCallback(id, data) {
+      const fn = callbacks.get(id);
+      if (fn) fn(data);
+    },
+    channel(onMessage) {
+      return "__CHANNEL__:" + api.transformCallback(onMessage);
+    },
+    async listen(event, handler) {
+      const id = api.transformCallback(handler);
+      let eventId;
+      try {
+        eventId = await api.invoke("plugin:event|listen", { event, handler: id });
+      } catch (e) {
+        api.unregisterCallback(id);
+        throw e;
+      }
+      return () => {
+        api.unregisterCallback(id);
+        return api.invoke("plugin:event|unlisten", { event, eventId });
+      };
+    },
+  };
+  Object.defineProperty(window, "__ZENTALLY__", { value: Object.freeze(api) });
+})();
+)js";
+}
+
+}  // namespace zt::platform

@@ -1,0 +1,110 @@
+#include "platform/bridge_webkit.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace zt::platform {
+namespace {
+
+struct BridgeData {
+    WebKitWebView* view;
+    CommandSink sink;
+};
+
+// One pending page call. Answered once on the main thread; if the handler drops it unanswered
+// the call is rejected rather than left pending forever.
+class PendingReply {
+public:
+    explicit PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (reply_ != nullptr) {
+            send(answer_error("The command ended without an answer."));
+        }
+    }
+
+    void send(Answer answer) {
+        if (reply_ == nullptr) return;
+        struct Delivery {
+            WebKitScriptMessageReply* reply;
+            JSCContext* context;
+            Answer answer;
+        };
+        auto* delivery = new Delivery{std::exchange(reply_, nullptr),
+                                      std::exchange(context_, nullptr), std::move(answer)};
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer p) -> gboolean {
+                auto* d = static_cast<Delivery*>(p);
+                if (d->answer.ok) {
+                    JSCValue* value = jsc_value_new_string(d->context, d->answer.text.c_str());
+                    webkit_script_message_reply_return_value(d->reply, value);
+                    g_object_unref(value);
+                } else {
+                    webkit_script_message_reply_return_error_message(d->reply,
+                                                                     d->answer.text.c_str());
+                }
+                return G_SOURCE_REMOVE;
+            },
+            delivery,
+            [](gpointer p) {
+                auto* d = static_cast<Delivery*>(p);
+                webkit_script_message_reply_unref(d->reply);
+                g_object_unref(d->context);
+                delete d;
+            });
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer user_data) {
+    auto* data = static_cast<BridgeData*>(user_data);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    const char* uri = webkit_web_view_get_uri(data->view);
+    if (uri == nullptr || !is_app_uri(uri)) {
+        pending->send(answer_error(std::string(foreign_origin_message)));
+        return TRUE;
+    }
+    if (!jsc_value_is_string(value)) {
+        pending->send(answer_error("The call is not a command request."));
+        return TRUE;
+    }
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
+    Result<Request> request = parse_bridge_message(text.get());
+    if (!request.ok()) {
+        pending->send(answer_error(request.error()));
+        return TRUE;
+    }
+    data->sink(std::move(request).value(),
+               [pending](Answer answer) { pending->send(std::move(answer)); });
+    return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink) {
+    const std::string name(bridge_handler_name);
+    auto* data = new BridgeData{view, std::move(sink)};
+    const std::string signal = "script-message-with-reply-received::" + name;
+    g_signal_connect_data(
+        manager, signal.c_str(), G_CALLBACK(on_message), data,
+        [](gpointer p, GClosure*) { delete static_cast<BridgeData*>(p); }, GConnectFlags{});
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(),
+                                                                           nullptr);
+    const std::string script(bridge_runtime_script());
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+}
+
+}  // namespace zt::platform
