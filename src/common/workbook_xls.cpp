@@ -4,6 +4,8 @@
 #include <freexl.h>
 
 #include <charconv>
+#include <cstring>
+#include <fstream>
 
 #include "common/workbook_reader.hpp"
 
@@ -191,6 +193,16 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path) {
+    {
+        // FreeXL reports a file of another kind as a read error; say what it is instead.
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail(kPrefix + freexl_error_text(FREEXL_FILE_NOT_FOUND));
+        char magic[8] = {};
+        in.read(magic, sizeof magic);
+        if (in.gcount() != 8 || std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) {
+            return fail(kPrefix + freexl_error_text(FREEXL_INVALID_CFBF_HEADER));
+        }
+    }
     const void* handle = nullptr;
     int rc = freexl_open(path.c_str(), &handle);
     if (rc != FREEXL_OK) {
