@@ -1,0 +1,24 @@
+#pragma once
+// The command behind Calculate for Amazon: the month's orders report and transaction report,
+// reconciled into one report record.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "common/report.hpp"
+#include "common/result.hpp"
+
+namespace zt {
+
+// Reads the orders report, then the transaction report scoped by the orders' dominant month and
+// counted order ids, and assembles the record (marketplace "amazon"). Fails only with a reader's
+// text, wrapped as "Failed to parse orders report: {}" (the transaction report is then never
+// opened) or "Failed to parse transactions report: {}".
+Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_path,
+                                               const std::string& transactions_report_path);
+
+// The dispatcher's body: `ordersReportPath` and `transactionsReportPath` (texts, checked by the
+// dispatcher) in, the record's JSON text out.
+Result<std::string> parse_amazon_reports_command(const nlohmann::json& args);
+
+}  // namespace zt
