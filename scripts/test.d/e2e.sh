@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Real-window tests: the release build of the program under a virtual X server, driven through
+# WebKitWebDriver. The screenshot lands in e2e/output/.
+set -euo pipefail
+cd "$1"
+if [ ! -x build/zentally ]; then
+  echo "e2e: build/zentally is missing; the release build must run first" >&2
+  exit 1
+fi
+[ -d e2e/node_modules ] || (cd e2e && npm ci --no-audit --no-fund)
+ZT_PROGRAM="$PWD/build/zentally" timeout 120 \
+  xvfb-run -a -s "-screen 0 1920x1080x24" npm --prefix e2e test
