@@ -1,5 +1,7 @@
 #include "parser/recognition.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,9 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kDateTimeHeaderStart = "\"date/time\",";
 constexpr std::size_t kRecognitionLines = 60;
+// A report's first 60 lines are a few kilobytes; a file without line ends is not read whole just
+// to be recognised.
+constexpr std::size_t kRecognitionHeadLimit = 64u << 20;
 
 std::string_view drop_bom(std::string_view text) {
     if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
@@ -76,10 +81,9 @@ Result<std::string> read_file_bytes(const std::string& path, std::string_view op
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail(std::string(open_prefix) + os_error_text(errno));
     std::string bytes;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-        std::rewind(file.get());
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[1 << 16];
     for (;;) {
@@ -113,6 +117,7 @@ Result<std::string> read_recognition_head(const std::string& path) {
             }
         }
         bytes.append(buffer, got);
+        if (bytes.size() >= kRecognitionHeadLimit) return bytes;
         if (got < sizeof buffer) {
             if (std::ferror(file.get())) {
                 const int error = errno != 0 ? errno : EIO;

@@ -74,8 +74,9 @@ Result<LocatedReport> locate_transactions_header_in(std::string_view bytes);
 Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
                                     std::string_view read_prefix);
 
-// The file's bytes up to and including the end of its 60th line: all that recognition looks at.
-// Failures as `read_report_file`'s.
+// The file's bytes up to and including the end of its 60th line: all that recognition looks at
+// (at most about 64 MiB, so that a file without line ends is not read whole). Failures as
+// `read_report_file`'s.
 Result<std::string> read_recognition_head(const std::string& path);
 
 }  // namespace zt
