@@ -19,7 +19,11 @@ beforeEach(() => {
 });
 
 test.each([
-  [() => parseAmazonReports("/r/o.txt", "/r/t.csv"), "parse_amazon_reports", { ordersReportPath: "/r/o.txt", transactionsReportPath: "/r/t.csv" }],
+  [
+    () => parseAmazonReports("/r/o.txt", "/r/t.csv"),
+    "parse_amazon_reports",
+    { ordersReportPath: "/r/o.txt", transactionsReportPath: "/r/t.csv" },
+  ],
   [() => parseSampleReports(), "parse_sample_reports", {}],
   [() => writeSampleFilesTo("/home/s"), "write_sample_files_to", { dir: "/home/s" }],
   [() => previewOrdersFile("/r/o.txt"), "preview_orders_file", { path: "/r/o.txt" }],
@@ -27,7 +31,11 @@ test.each([
   [
     () => parseFlipkartReports("/r/o.xlsx", ["/r/s1.xlsx", "/r/s2.xlsx"], "/r/ads.csv"),
     "parse_flipkart_reports",
-    { ordersReportPath: "/r/o.xlsx", settlementReportPaths: ["/r/s1.xlsx", "/r/s2.xlsx"], adsReportPath: "/r/ads.csv" },
+    {
+      ordersReportPath: "/r/o.xlsx",
+      settlementReportPaths: ["/r/s1.xlsx", "/r/s2.xlsx"],
+      adsReportPath: "/r/ads.csv",
+    },
   ],
   [
     () => parseFlipkartReports("/r/o.xlsx", ["/r/s1.xlsx"]),
@@ -35,7 +43,11 @@ test.each([
     { ordersReportPath: "/r/o.xlsx", settlementReportPaths: ["/r/s1.xlsx"], adsReportPath: null },
   ],
   [() => countFlipkartOrdersRows("/r/o.xlsx"), "count_flipkart_orders_rows", { path: "/r/o.xlsx" }],
-  [() => countFlipkartSettlementRows("/r/s.xlsx"), "count_flipkart_settlement_rows", { path: "/r/s.xlsx" }],
+  [
+    () => countFlipkartSettlementRows("/r/s.xlsx"),
+    "count_flipkart_settlement_rows",
+    { path: "/r/s.xlsx" },
+  ],
 ])("wrapper %# sends %s", async (call, command, args) => {
   expect(await call()).toBe("answer");
   expect(invoke).toHaveBeenCalledTimes(1);
@@ -44,5 +56,7 @@ test.each([
 
 test("a refusal passes through unchanged", async () => {
   invoke.mockRejectedValue("Orders report not found — choose the file again.");
-  await expect(previewOrdersFile("/gone.txt")).rejects.toBe("Orders report not found — choose the file again.");
+  await expect(previewOrdersFile("/gone.txt")).rejects.toBe(
+    "Orders report not found — choose the file again.",
+  );
 });

@@ -36,214 +36,301 @@ function useHost() {
     if (ctx.host) expect(await ctx.host.close()).toBe(0);
     if (ctx.dataHome) removeDataHome(ctx.dataHome);
   });
-  ctx.sql = (query, values = []) => ctx.host.invoke("plugin:sql|execute", { db: DB, query, values });
-  ctx.rows = (query, values = []) => ctx.host.invoke("plugin:sql|select", { db: DB, query, values });
+  ctx.sql = (query, values = []) =>
+    ctx.host.invoke("plugin:sql|execute", { db: DB, query, values });
+  ctx.rows = (query, values = []) =>
+    ctx.host.invoke("plugin:sql|select", { db: DB, query, values });
   ctx.loads = () => ctx.host.sent.filter((r) => r.cmd === "plugin:sql|load").length;
   return ctx;
 }
 
-const cost = (cost_price, gst_percent, packing_cost, other_cost) => ({ cost_price, gst_percent, packing_cost, other_cost });
+const cost = (cost_price, gst_percent, packing_cost, other_cost) => ({
+  cost_price,
+  gst_percent,
+  packing_cost,
+  other_cost,
+});
 
 const report = (month, extra = {}) => ({
   marketplace: "amazon",
   ordersProcessed: 3,
   ordersMonth: month,
   ordersDateRange: { start: `${month}-01`, end: `${month}-28` },
-  fees: { lines: [{ key: "selling_fees", label: "Selling fees (referral + closing)", amount: 1234.5, ofWhich: false }], total: 1234.5 },
+  fees: {
+    lines: [
+      {
+        key: "selling_fees",
+        label: "Selling fees (referral + closing)",
+        amount: 1234.5,
+        ofWhich: false,
+      },
+    ],
+    total: 1234.5,
+  },
   otherCharges: { lines: [], total: 0 },
   skuBreakdown: [{ sku: "MUG—BLUE", title: "Mug ₹ offer", netProfit: null }],
   ...extra,
 });
 
-describe.runIf(headlessAvailable || headlessRequired)("the data layer against zentally-headless", () => {
-  describe("a fresh database", () => {
-    const ctx = useHost();
+describe.runIf(headlessAvailable || headlessRequired)(
+  "the data layer against zentally-headless",
+  () => {
+    describe("a fresh database", () => {
+      const ctx = useHost();
 
-    test("the first calls, issued together, share one load that creates and migrates the file", async () => {
-      const [workspaces, costs, reports] = await Promise.all([
-        ctx.db.listWorkspaces(),
-        ctx.db.listSkuCosts(1),
-        ctx.db.listSavedReports(1),
-      ]);
-      expect(ctx.loads()).toBe(1);
-      expect(existsSync(path.join(ctx.dataHome, "com.zentally.app", "sku_costs.db"))).toBe(true);
-      expect(workspaces).toEqual([{ id: 1, name: "My business", gstin: null, created_at: expect.stringMatching(SQLITE_TIME), archived: 0 }]);
-      expect(costs).toEqual([]);
-      expect(reports).toEqual([]);
-      expect(await ctx.db.loadLatestReport(1)).toBeNull();
-      expect(await ctx.db.openDatabase()).toBe(DB);
-      expect(ctx.loads()).toBe(1);
-    });
-
-    test("SKU costs are upserted and listed by SKU", async () => {
-      await ctx.db.saveSkuCost(1, "b-2", cost(50, 5, 0, 0));
-      await ctx.db.saveSkuCost(1, "A-1", cost(100, 18, 5, 2));
-      await ctx.db.saveSkuCost(1, "B-2", cost(10, 0, 1.5, 0));
-      await ctx.db.saveSkuCost(1, "b-2", cost(60, 12, 2, 1));
-      const costs = await ctx.db.listSkuCosts(1);
-      expect(costs.map(({ updated_at, ...rest }) => rest)).toEqual([
-        { sku: "A-1", cost_price: 100, gst_percent: 18, packing_cost: 5, other_cost: 2 },
-        { sku: "B-2", cost_price: 10, gst_percent: 0, packing_cost: 1.5, other_cost: 0 },
-        { sku: "b-2", cost_price: 60, gst_percent: 12, packing_cost: 2, other_cost: 1 },
-      ]);
-      for (const row of costs) expect(row.updated_at).toMatch(SQLITE_TIME);
-      expect(ctx.db.landedCost(costs[0])).toBe(125);
-    });
-
-    test("a saved report is replaced in place by a save of the same period", async () => {
-      await ctx.db.saveReport(1, "amazon", "2026-08", "August 2026", report("2026-08"));
-      const [first] = await ctx.db.listSavedReports(1);
-      await ctx.db.saveReport(1, "amazon", "2026-08", "August 2026 (again)", report("2026-08", { ordersProcessed: 9 }));
-
-      const list = await ctx.db.listSavedReports(1);
-      expect(list).toEqual([
-        { id: first.id, marketplace: "amazon", period_key: "2026-08", label: "August 2026 (again)", saved_at: expect.stringMatching(SAVED_TIME) },
-      ]);
-      const loaded = await ctx.db.loadSavedReport(1, first.id);
-      expect(loaded).toEqual({ meta: list[0], report: report("2026-08", { ordersProcessed: 9 }) });
-      expect(loaded.report.skuBreakdown[0].sku).toBe("MUG—BLUE");
-
-      // Another marketplace or period is another snapshot.
-      await ctx.db.saveReport(1, "flipkart", "2026-08", "August 2026", report("2026-08", { marketplace: "flipkart" }));
-      await ctx.db.saveReport(1, "amazon", "unknown", "—", report("2026-07"));
-      expect(await ctx.db.listSavedReports(1)).toHaveLength(3);
-    });
-
-    test("the newest snapshot is listed first and loaded as the latest", async () => {
-      const ids = Object.fromEntries((await ctx.db.listSavedReports(1)).map((r) => [`${r.marketplace} ${r.period_key}`, r.id]));
-      const times = [
-        [ids["amazon 2026-08"], "2026-09-01T10:00:00Z"],
-        [ids["flipkart 2026-08"], "2026-09-03T10:00:00Z"],
-        [ids["amazon unknown"], "2026-09-02T10:00:00Z"],
-      ];
-      for (const [id, time] of times) await ctx.sql("UPDATE reports SET saved_at = $1 WHERE id = $2", [time, id]);
-      expect((await ctx.db.listSavedReports(1)).map((r) => r.id)).toEqual([ids["flipkart 2026-08"], ids["amazon unknown"], ids["amazon 2026-08"]]);
-      expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["flipkart 2026-08"]);
-
-      // An unreadable newest payload gives null; no older snapshot is tried.
-      await ctx.sql("UPDATE reports SET payload = $1 WHERE id = $2", ["{not json", ids["flipkart 2026-08"]]);
-      expect(await ctx.db.loadSavedReport(1, ids["flipkart 2026-08"])).toBeNull();
-      expect(await ctx.db.loadLatestReport(1)).toBeNull();
-
-      await ctx.db.deleteSavedReport(1, ids["flipkart 2026-08"]);
-      expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["amazon unknown"]);
-      await ctx.db.deleteSavedReport(1, 9999);
-      expect(await ctx.db.listSavedReports(1)).toHaveLength(2);
-    });
-
-    test("one account never sees another's costs or reports", async () => {
-      const second = await ctx.db.addWorkspace("Second shop", null);
-      expect(second).toBe(2);
-      expect(await ctx.db.listSkuCosts(second)).toEqual([]);
-      expect(await ctx.db.listSavedReports(second)).toEqual([]);
-      expect(await ctx.db.loadLatestReport(second)).toBeNull();
-
-      await ctx.db.saveSkuCost(second, "A-1", cost(1, 0, 0, 0));
-      await ctx.db.saveReport(second, "amazon", "2026-08", "August 2026", report("2026-08", { ordersProcessed: 1 }));
-      const [theirs] = await ctx.db.listSavedReports(second);
-      const [mine] = (await ctx.db.listSavedReports(1)).filter((r) => r.period_key === "2026-08");
-      expect(theirs.id).not.toBe(mine.id);
-
-      expect((await ctx.db.listSkuCosts(1)).find((c) => c.sku === "A-1").cost_price).toBe(100);
-      expect((await ctx.db.listSkuCosts(second)).map((c) => [c.sku, c.cost_price])).toEqual([["A-1", 1]]);
-      expect(await ctx.db.loadSavedReport(1, theirs.id)).toBeNull();
-      expect(await ctx.db.loadSavedReport(second, mine.id)).toBeNull();
-
-      await ctx.db.deleteSavedReport(1, theirs.id);
-      expect(await ctx.db.listSavedReports(second)).toHaveLength(1);
-      expect((await ctx.db.loadSavedReport(1, mine.id)).report.ordersProcessed).toBe(9);
-    });
-
-    test("a statement the database refuses rejects with its own text", async () => {
-      await expect(ctx.db.saveSkuCost(77, "A-1", cost(1, 0, 0, 0))).rejects.toMatch(/FOREIGN KEY constraint failed/);
-      expect(ctx.loads()).toBe(1);
-    });
-  });
-
-  describe("seller accounts and their GSTINs", () => {
-    const ctx = useHost();
-    const GSTIN = "29ABCDE1234F1Z5";
-
-    test("a new account answers its id; accounts without a GSTIN never clash", async () => {
-      expect(await ctx.db.addWorkspace("Alpha Traders", GSTIN)).toBe(2);
-      expect(await ctx.db.addWorkspace("No GSTIN one", null)).toBe(3);
-      expect(await ctx.db.addWorkspace("No GSTIN two", "")).toBe(4);
-      expect((await ctx.db.listWorkspaces()).map((w) => [w.id, w.name, w.gstin])).toEqual([
-        [1, "My business", null],
-        [2, "Alpha Traders", GSTIN],
-        [3, "No GSTIN one", null],
-        [4, "No GSTIN two", null],
-      ]);
-    });
-
-    test("a GSTIN held by a listed account is refused before anything is written", async () => {
-      await expect(ctx.db.addWorkspace("Beta", GSTIN)).rejects.toThrow(new Error('That GSTIN is already used by "Alpha Traders".'));
-      await expect(ctx.db.updateWorkspace(3, "No GSTIN one", GSTIN)).rejects.toThrow(new Error('That GSTIN is already used by "Alpha Traders".'));
-      expect(await ctx.db.listWorkspaces()).toHaveLength(4);
-      expect((await ctx.db.listWorkspaces())[2].gstin).toBeNull();
-    });
-
-    test("an account may keep its own GSTIN, change its name, and drop the GSTIN", async () => {
-      await ctx.db.updateWorkspace(2, "Alpha Traders LLP", GSTIN);
-      expect((await ctx.db.listWorkspaces())[1]).toMatchObject({ id: 2, name: "Alpha Traders LLP", gstin: GSTIN });
-      await ctx.db.updateWorkspace(2, "Alpha Traders LLP", null);
-      expect((await ctx.db.listWorkspaces())[1].gstin).toBeNull();
-      await ctx.db.updateWorkspace(2, "Alpha Traders LLP", GSTIN);
-    });
-
-    test("a GSTIN held by an archived account names it and suggests restoring it", async () => {
-      await ctx.sql("UPDATE workspaces SET archived = 1 WHERE id = 2");
-      expect((await ctx.db.listWorkspaces()).map((w) => w.id)).toEqual([1, 3, 4]);
-      await expect(ctx.db.addWorkspace("Gamma", GSTIN)).rejects.toThrow(
-        new Error('That GSTIN belongs to "Alpha Traders LLP", which is archived. Restore it instead of adding it again.'),
-      );
-      // Editing never speaks of archiving.
-      await expect(ctx.db.updateWorkspace(1, "My business", GSTIN)).rejects.toThrow(new Error('That GSTIN is already used by "Alpha Traders LLP".'));
-      expect((await ctx.rows("SELECT COUNT(*) AS n FROM workspaces"))[0].n).toBe(4);
-    });
-  });
-
-  describe("a database written by a newer version", () => {
-    const dataHome = { dir: null };
-    beforeAll(async () => {
-      dataHome.dir = makeDataHome();
-      const writer = startHeadless(dataHome.dir);
-      await writer.invoke("plugin:sql|load", { db: DB });
-      const [bookkeeping] = await writer.invoke("plugin:sql|select", {
-        db: DB,
-        query: "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%checksum%'",
-        values: [],
+      test("the first calls, issued together, share one load that creates and migrates the file", async () => {
+        const [workspaces, costs, reports] = await Promise.all([
+          ctx.db.listWorkspaces(),
+          ctx.db.listSkuCosts(1),
+          ctx.db.listSavedReports(1),
+        ]);
+        expect(ctx.loads()).toBe(1);
+        expect(existsSync(path.join(ctx.dataHome, "com.zentally.app", "sku_costs.db"))).toBe(true);
+        expect(workspaces).toEqual([
+          {
+            id: 1,
+            name: "My business",
+            gstin: null,
+            created_at: expect.stringMatching(SQLITE_TIME),
+            archived: 0,
+          },
+        ]);
+        expect(costs).toEqual([]);
+        expect(reports).toEqual([]);
+        expect(await ctx.db.loadLatestReport(1)).toBeNull();
+        expect(await ctx.db.openDatabase()).toBe(DB);
+        expect(ctx.loads()).toBe(1);
       });
-      await writer.invoke("plugin:sql|execute", {
-        db: DB,
-        query: `INSERT INTO ${bookkeeping.name} (version, description, success, checksum, execution_time) VALUES (6, 'from a newer version', 1, X'00', 1)`,
-        values: [],
+
+      test("SKU costs are upserted and listed by SKU", async () => {
+        await ctx.db.saveSkuCost(1, "b-2", cost(50, 5, 0, 0));
+        await ctx.db.saveSkuCost(1, "A-1", cost(100, 18, 5, 2));
+        await ctx.db.saveSkuCost(1, "B-2", cost(10, 0, 1.5, 0));
+        await ctx.db.saveSkuCost(1, "b-2", cost(60, 12, 2, 1));
+        const costs = await ctx.db.listSkuCosts(1);
+        expect(costs.map(({ updated_at, ...rest }) => rest)).toEqual([
+          { sku: "A-1", cost_price: 100, gst_percent: 18, packing_cost: 5, other_cost: 2 },
+          { sku: "B-2", cost_price: 10, gst_percent: 0, packing_cost: 1.5, other_cost: 0 },
+          { sku: "b-2", cost_price: 60, gst_percent: 12, packing_cost: 2, other_cost: 1 },
+        ]);
+        for (const row of costs) expect(row.updated_at).toMatch(SQLITE_TIME);
+        expect(ctx.db.landedCost(costs[0])).toBe(125);
       });
-      expect(await writer.close()).toBe(0);
-    });
-    afterAll(() => removeDataHome(dataHome.dir));
 
-    const ctx = {};
-    beforeAll(async () => {
-      ctx.host = startHeadless(dataHome.dir);
-      installBridge(ctx.host);
-      vi.resetModules();
-      ctx.db = await import("./database.js");
-    });
-    afterAll(async () => {
-      removeBridge();
-      await ctx.host.close();
+      test("a saved report is replaced in place by a save of the same period", async () => {
+        await ctx.db.saveReport(1, "amazon", "2026-08", "August 2026", report("2026-08"));
+        const [first] = await ctx.db.listSavedReports(1);
+        await ctx.db.saveReport(
+          1,
+          "amazon",
+          "2026-08",
+          "August 2026 (again)",
+          report("2026-08", { ordersProcessed: 9 }),
+        );
+
+        const list = await ctx.db.listSavedReports(1);
+        expect(list).toEqual([
+          {
+            id: first.id,
+            marketplace: "amazon",
+            period_key: "2026-08",
+            label: "August 2026 (again)",
+            saved_at: expect.stringMatching(SAVED_TIME),
+          },
+        ]);
+        const loaded = await ctx.db.loadSavedReport(1, first.id);
+        expect(loaded).toEqual({
+          meta: list[0],
+          report: report("2026-08", { ordersProcessed: 9 }),
+        });
+        expect(loaded.report.skuBreakdown[0].sku).toBe("MUG—BLUE");
+
+        // Another marketplace or period is another snapshot.
+        await ctx.db.saveReport(
+          1,
+          "flipkart",
+          "2026-08",
+          "August 2026",
+          report("2026-08", { marketplace: "flipkart" }),
+        );
+        await ctx.db.saveReport(1, "amazon", "unknown", "—", report("2026-07"));
+        expect(await ctx.db.listSavedReports(1)).toHaveLength(3);
+      });
+
+      test("the newest snapshot is listed first and loaded as the latest", async () => {
+        const ids = Object.fromEntries(
+          (await ctx.db.listSavedReports(1)).map((r) => [`${r.marketplace} ${r.period_key}`, r.id]),
+        );
+        const times = [
+          [ids["amazon 2026-08"], "2026-09-01T10:00:00Z"],
+          [ids["flipkart 2026-08"], "2026-09-03T10:00:00Z"],
+          [ids["amazon unknown"], "2026-09-02T10:00:00Z"],
+        ];
+        for (const [id, time] of times)
+          await ctx.sql("UPDATE reports SET saved_at = $1 WHERE id = $2", [time, id]);
+        expect((await ctx.db.listSavedReports(1)).map((r) => r.id)).toEqual([
+          ids["flipkart 2026-08"],
+          ids["amazon unknown"],
+          ids["amazon 2026-08"],
+        ]);
+        expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["flipkart 2026-08"]);
+
+        // An unreadable newest payload gives null; no older snapshot is tried.
+        await ctx.sql("UPDATE reports SET payload = $1 WHERE id = $2", [
+          "{not json",
+          ids["flipkart 2026-08"],
+        ]);
+        expect(await ctx.db.loadSavedReport(1, ids["flipkart 2026-08"])).toBeNull();
+        expect(await ctx.db.loadLatestReport(1)).toBeNull();
+
+        await ctx.db.deleteSavedReport(1, ids["flipkart 2026-08"]);
+        expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["amazon unknown"]);
+        await ctx.db.deleteSavedReport(1, 9999);
+        expect(await ctx.db.listSavedReports(1)).toHaveLength(2);
+      });
+
+      test("one account never sees another's costs or reports", async () => {
+        const second = await ctx.db.addWorkspace("Second shop", null);
+        expect(second).toBe(2);
+        expect(await ctx.db.listSkuCosts(second)).toEqual([]);
+        expect(await ctx.db.listSavedReports(second)).toEqual([]);
+        expect(await ctx.db.loadLatestReport(second)).toBeNull();
+
+        await ctx.db.saveSkuCost(second, "A-1", cost(1, 0, 0, 0));
+        await ctx.db.saveReport(
+          second,
+          "amazon",
+          "2026-08",
+          "August 2026",
+          report("2026-08", { ordersProcessed: 1 }),
+        );
+        const [theirs] = await ctx.db.listSavedReports(second);
+        const [mine] = (await ctx.db.listSavedReports(1)).filter((r) => r.period_key === "2026-08");
+        expect(theirs.id).not.toBe(mine.id);
+
+        expect((await ctx.db.listSkuCosts(1)).find((c) => c.sku === "A-1").cost_price).toBe(100);
+        expect((await ctx.db.listSkuCosts(second)).map((c) => [c.sku, c.cost_price])).toEqual([
+          ["A-1", 1],
+        ]);
+        expect(await ctx.db.loadSavedReport(1, theirs.id)).toBeNull();
+        expect(await ctx.db.loadSavedReport(second, mine.id)).toBeNull();
+
+        await ctx.db.deleteSavedReport(1, theirs.id);
+        expect(await ctx.db.listSavedReports(second)).toHaveLength(1);
+        expect((await ctx.db.loadSavedReport(1, mine.id)).report.ordersProcessed).toBe(9);
+      });
+
+      test("a statement the database refuses rejects with its own text", async () => {
+        await expect(ctx.db.saveSkuCost(77, "A-1", cost(1, 0, 0, 0))).rejects.toMatch(
+          /FOREIGN KEY constraint failed/,
+        );
+        expect(ctx.loads()).toBe(1);
+      });
     });
 
-    test("is refused with the newer-version message at every attempt", async () => {
-      const message =
-        "This copy of the app is older than the data saved on this computer: your cost prices and " +
-        "saved reports were written by a newer version. Install the latest version to open them. " +
-        "(migration 6 was previously applied but is missing in the resolved migrations)";
-      await expect(ctx.db.listWorkspaces()).rejects.toThrow(new Error(message));
-      await expect(ctx.db.openDatabase()).rejects.toThrow(new Error(message));
-      await expect(ctx.db.saveSkuCost(1, "A-1", cost(1, 0, 0, 0))).rejects.toThrow(new Error(message));
-      expect(ctx.host.sent.map((r) => r.cmd)).toEqual(["plugin:sql|load", "plugin:sql|load", "plugin:sql|load"]);
+    describe("seller accounts and their GSTINs", () => {
+      const ctx = useHost();
+      const GSTIN = "29ABCDE1234F1Z5";
+
+      test("a new account answers its id; accounts without a GSTIN never clash", async () => {
+        expect(await ctx.db.addWorkspace("Alpha Traders", GSTIN)).toBe(2);
+        expect(await ctx.db.addWorkspace("No GSTIN one", null)).toBe(3);
+        expect(await ctx.db.addWorkspace("No GSTIN two", "")).toBe(4);
+        expect((await ctx.db.listWorkspaces()).map((w) => [w.id, w.name, w.gstin])).toEqual([
+          [1, "My business", null],
+          [2, "Alpha Traders", GSTIN],
+          [3, "No GSTIN one", null],
+          [4, "No GSTIN two", null],
+        ]);
+      });
+
+      test("a GSTIN held by a listed account is refused before anything is written", async () => {
+        await expect(ctx.db.addWorkspace("Beta", GSTIN)).rejects.toThrow(
+          new Error('That GSTIN is already used by "Alpha Traders".'),
+        );
+        await expect(ctx.db.updateWorkspace(3, "No GSTIN one", GSTIN)).rejects.toThrow(
+          new Error('That GSTIN is already used by "Alpha Traders".'),
+        );
+        expect(await ctx.db.listWorkspaces()).toHaveLength(4);
+        expect((await ctx.db.listWorkspaces())[2].gstin).toBeNull();
+      });
+
+      test("an account may keep its own GSTIN, change its name, and drop the GSTIN", async () => {
+        await ctx.db.updateWorkspace(2, "Alpha Traders LLP", GSTIN);
+        expect((await ctx.db.listWorkspaces())[1]).toMatchObject({
+          id: 2,
+          name: "Alpha Traders LLP",
+          gstin: GSTIN,
+        });
+        await ctx.db.updateWorkspace(2, "Alpha Traders LLP", null);
+        expect((await ctx.db.listWorkspaces())[1].gstin).toBeNull();
+        await ctx.db.updateWorkspace(2, "Alpha Traders LLP", GSTIN);
+      });
+
+      test("a GSTIN held by an archived account names it and suggests restoring it", async () => {
+        await ctx.sql("UPDATE workspaces SET archived = 1 WHERE id = 2");
+        expect((await ctx.db.listWorkspaces()).map((w) => w.id)).toEqual([1, 3, 4]);
+        await expect(ctx.db.addWorkspace("Gamma", GSTIN)).rejects.toThrow(
+          new Error(
+            'That GSTIN belongs to "Alpha Traders LLP", which is archived. Restore it instead of adding it again.',
+          ),
+        );
+        // Editing never speaks of archiving.
+        await expect(ctx.db.updateWorkspace(1, "My business", GSTIN)).rejects.toThrow(
+          new Error('That GSTIN is already used by "Alpha Traders LLP".'),
+        );
+        expect((await ctx.rows("SELECT COUNT(*) AS n FROM workspaces"))[0].n).toBe(4);
+      });
     });
-  });
-});
+
+    describe("a database written by a newer version", () => {
+      const dataHome = { dir: null };
+      beforeAll(async () => {
+        dataHome.dir = makeDataHome();
+        const writer = startHeadless(dataHome.dir);
+        await writer.invoke("plugin:sql|load", { db: DB });
+        const [bookkeeping] = await writer.invoke("plugin:sql|select", {
+          db: DB,
+          query: "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%checksum%'",
+          values: [],
+        });
+        await writer.invoke("plugin:sql|execute", {
+          db: DB,
+          query: `INSERT INTO ${bookkeeping.name} (version, description, success, checksum, execution_time) VALUES (6, 'from a newer version', 1, X'00', 1)`,
+          values: [],
+        });
+        expect(await writer.close()).toBe(0);
+      });
+      afterAll(() => removeDataHome(dataHome.dir));
+
+      const ctx = {};
+      beforeAll(async () => {
+        ctx.host = startHeadless(dataHome.dir);
+        installBridge(ctx.host);
+        vi.resetModules();
+        ctx.db = await import("./database.js");
+      });
+      afterAll(async () => {
+        removeBridge();
+        await ctx.host.close();
+      });
+
+      test("is refused with the newer-version message at every attempt", async () => {
+        const message =
+          "This copy of the app is older than the data saved on this computer: your cost prices and " +
+          "saved reports were written by a newer version. Install the latest version to open them. " +
+          "(migration 6 was previously applied but is missing in the resolved migrations)";
+        await expect(ctx.db.listWorkspaces()).rejects.toThrow(new Error(message));
+        await expect(ctx.db.openDatabase()).rejects.toThrow(new Error(message));
+        await expect(ctx.db.saveSkuCost(1, "A-1", cost(1, 0, 0, 0))).rejects.toThrow(
+          new Error(message),
+        );
+        expect(ctx.host.sent.map((r) => r.cmd)).toEqual([
+          "plugin:sql|load",
+          "plugin:sql|load",
+          "plugin:sql|load",
+        ]);
+      });
+    });
+  },
+);

@@ -134,7 +134,9 @@ const alreadyUsed = (name) => `That GSTIN is already used by "${name}".`;
 
 export async function addWorkspace(name, gstin) {
   if (gstin) {
-    const holders = await select("SELECT id, name, archived FROM workspaces WHERE gstin = $1", [gstin]);
+    const holders = await select("SELECT id, name, archived FROM workspaces WHERE gstin = $1", [
+      gstin,
+    ]);
     if (holders.length > 0) {
       const holder = holders[0];
       if (holder.archived !== 0) {
@@ -145,10 +147,10 @@ export async function addWorkspace(name, gstin) {
       throw new Error(alreadyUsed(holder.name));
     }
   }
-  await execute("INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))", [
-    name,
-    gstin || null,
-  ]);
+  await execute(
+    "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
+    [name, gstin || null],
+  );
   // The newest account holds the highest id.
   const rows = await select("SELECT id FROM workspaces ORDER BY id DESC LIMIT 1");
   return rows[0].id;
@@ -156,8 +158,15 @@ export async function addWorkspace(name, gstin) {
 
 export async function updateWorkspace(id, name, gstin) {
   if (gstin) {
-    const holders = await select("SELECT name FROM workspaces WHERE gstin = $1 AND id <> $2", [gstin, id]);
+    const holders = await select("SELECT name FROM workspaces WHERE gstin = $1 AND id <> $2", [
+      gstin,
+      id,
+    ]);
     if (holders.length > 0) throw new Error(alreadyUsed(holders[0].name));
   }
-  await execute("UPDATE workspaces SET name = $1, gstin = $2 WHERE id = $3", [name, gstin || null, id]);
+  await execute("UPDATE workspaces SET name = $1, gstin = $2 WHERE id = $3", [
+    name,
+    gstin || null,
+    id,
+  ]);
 }

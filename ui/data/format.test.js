@@ -117,7 +117,10 @@ describe("fileBaseName", () => {
 
 describe("errorText", () => {
   test.each([
-    ["Orders report not found — pick the .txt file again.", "Orders report not found — pick the .txt file again."],
+    [
+      "Orders report not found — pick the .txt file again.",
+      "Orders report not found — pick the .txt file again.",
+    ],
     [new Error("database is locked"), "database is locked"],
     [42, "42"],
     [null, "null"],

@@ -44,7 +44,9 @@ describe("inside the desktop shell", () => {
 
   test("a refusal reaches the caller as the native side's text", async () => {
     globalThis.window = {
-      __ZENTALLY__: { invoke: () => Promise.reject("Command plugin:process|exit not allowed by ACL") },
+      __ZENTALLY__: {
+        invoke: () => Promise.reject("Command plugin:process|exit not allowed by ACL"),
+      },
     };
     await expect(invoke("plugin:process|exit", { code: 0 })).rejects.toBe(
       "Command plugin:process|exit not allowed by ACL",

@@ -30,19 +30,29 @@ describe("openLink", () => {
     globalThis.window = { open: vi.fn() };
     // Without the bridge a command would reject, so resolving shows that none was sent.
     await expect(openLink("https://example.com/guide")).resolves.toBeUndefined();
-    expect(window.open).toHaveBeenCalledWith("https://example.com/guide", "_blank", "noopener,noreferrer");
+    expect(window.open).toHaveBeenCalledWith(
+      "https://example.com/guide",
+      "_blank",
+      "noopener,noreferrer",
+    );
   });
 
   test("inside the shell it asks the opener for the default browser", async () => {
     const bridge = { invoke: vi.fn().mockResolvedValue(null) };
     globalThis.window = { __ZENTALLY__: bridge, open: vi.fn() };
     await openListing("https://www.amazon.in/dp/B0ABC12345");
-    expect(bridge.invoke).toHaveBeenCalledWith("plugin:opener|open_url", { url: "https://www.amazon.in/dp/B0ABC12345" });
+    expect(bridge.invoke).toHaveBeenCalledWith("plugin:opener|open_url", {
+      url: "https://www.amazon.in/dp/B0ABC12345",
+    });
     expect(window.open).not.toHaveBeenCalled();
   });
 
   test("a refused address rejects", async () => {
-    globalThis.window = { __ZENTALLY__: { invoke: () => Promise.reject("Not allowed to open url file:///etc/passwd") } };
-    await expect(openLink("file:///etc/passwd")).rejects.toBe("Not allowed to open url file:///etc/passwd");
+    globalThis.window = {
+      __ZENTALLY__: { invoke: () => Promise.reject("Not allowed to open url file:///etc/passwd") },
+    };
+    await expect(openLink("file:///etc/passwd")).rejects.toBe(
+      "Not allowed to open url file:///etc/passwd",
+    );
   });
 });

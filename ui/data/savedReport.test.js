@@ -29,7 +29,10 @@ const sixLines = (amounts) =>
     ["cancellation_charges", "of which cancellations", true],
   ].map(([key, label, ofWhich], i) => ({ key, label, amount: amounts[i], ofWhich }));
 
-const currentFees = { lines: [{ key: "fixed_fee", label: "Fixed fee", amount: 20, ofWhich: false }], total: 20 };
+const currentFees = {
+  lines: [{ key: "fixed_fee", label: "Fixed fee", amount: 20, ofWhich: false }],
+  total: 20,
+};
 const someCheck = {
   missingColumns: [{ column: "sku", effect: "SKU profit is empty" }],
   unknownColumns: [],
@@ -64,7 +67,10 @@ describe("normaliseSavedReport", () => {
     },
     {
       name: "old fees with only some keys: missing amounts are 0, the total is the stored total",
-      payload: { fees: { sellingFees: 100, totalAmazonFees: 150 }, otherCharges: { lines: [], total: 0 } },
+      payload: {
+        fees: { sellingFees: 100, totalAmazonFees: 150 },
+        otherCharges: { lines: [], total: 0 },
+      },
       expected: {
         fees: { lines: sixLines([100, 0, 0, 0, 0, 0]), total: 150 },
         otherCharges: { lines: [], total: 0 },
@@ -84,23 +90,60 @@ describe("normaliseSavedReport", () => {
     },
     {
       name: "the current shape of another marketplace keeps it and its format check",
-      payload: { marketplace: "flipkart", fees: currentFees, otherCharges: { lines: [], total: 0 }, formatCheck: someCheck },
-      expected: { marketplace: "flipkart", fees: currentFees, otherCharges: { lines: [], total: 0 }, formatCheck: someCheck },
+      payload: {
+        marketplace: "flipkart",
+        fees: currentFees,
+        otherCharges: { lines: [], total: 0 },
+        formatCheck: someCheck,
+      },
+      expected: {
+        marketplace: "flipkart",
+        fees: currentFees,
+        otherCharges: { lines: [], total: 0 },
+        formatCheck: someCheck,
+      },
     },
     {
       name: "null fees and a missing ordersDateRange pass through",
-      payload: { marketplace: "amazon", fees: null, otherCharges: { lines: [], total: 0 }, formatCheck: someCheck },
-      expected: { marketplace: "amazon", fees: null, otherCharges: { lines: [], total: 0 }, formatCheck: someCheck },
+      payload: {
+        marketplace: "amazon",
+        fees: null,
+        otherCharges: { lines: [], total: 0 },
+        formatCheck: someCheck,
+      },
+      expected: {
+        marketplace: "amazon",
+        fees: null,
+        otherCharges: { lines: [], total: 0 },
+        formatCheck: someCheck,
+      },
     },
     {
       name: "a null marketplace becomes amazon; unknown keys stay",
-      payload: { marketplace: null, fees: currentFees, otherCharges: { lines: [], total: 0 }, note: "kept", formatCheck: someCheck },
-      expected: { marketplace: "amazon", fees: currentFees, otherCharges: { lines: [], total: 0 }, note: "kept", formatCheck: someCheck },
+      payload: {
+        marketplace: null,
+        fees: currentFees,
+        otherCharges: { lines: [], total: 0 },
+        note: "kept",
+        formatCheck: someCheck,
+      },
+      expected: {
+        marketplace: "amazon",
+        fees: currentFees,
+        otherCharges: { lines: [], total: 0 },
+        note: "kept",
+        formatCheck: someCheck,
+      },
     },
     {
       name: "an empty record",
       payload: {},
-      expected: { staleModel: true, otherCharges: { lines: [], total: 0 }, marketplace: "amazon", formatCheck: EMPTY_CHECK },
+      expected: {
+        staleModel: true,
+        otherCharges: { lines: [], total: 0 },
+        marketplace: "amazon",
+        formatCheck: EMPTY_CHECK,
+      },
     },
   ])("$name", ({ payload, expected }) => {
     const before = structuredClone(payload);
@@ -109,13 +152,21 @@ describe("normaliseSavedReport", () => {
   });
 
   test("a current snapshot comes back as it was stored", () => {
-    const payload = { marketplace: "amazon", fees: currentFees, otherCharges: { lines: [], total: 0 }, formatCheck: someCheck };
+    const payload = {
+      marketplace: "amazon",
+      fees: currentFees,
+      otherCharges: { lines: [], total: 0 },
+      formatCheck: someCheck,
+    };
     expect(normaliseSavedReport(payload)).toBe(payload);
   });
 
-  test.each([[null], [undefined], [42], ["{}"], [true], [[1, 2]]])("a payload %j that is no record answers null", (payload) => {
-    expect(normaliseSavedReport(payload)).toBeNull();
-  });
+  test.each([[null], [undefined], [42], ["{}"], [true], [[1, 2]]])(
+    "a payload %j that is no record answers null",
+    (payload) => {
+      expect(normaliseSavedReport(payload)).toBeNull();
+    },
+  );
 
   test("two upgrades never share a format check", () => {
     const a = normaliseSavedReport({});
@@ -127,9 +178,21 @@ describe("normaliseSavedReport", () => {
 
 describe("periodKey and periodLabel", () => {
   test.each([
-    [{ ordersMonth: "2026-08", ordersDateRange: { start: "2026-08-01", end: "2026-08-31" } }, "2026-08", "August 2026"],
-    [{ ordersMonth: null, ordersDateRange: { start: "2026-07-28", end: "2026-08-03" } }, "2026-07-28..2026-08-03", "28 Jul → 3 Aug 2026"],
-    [{ ordersMonth: "", ordersDateRange: { start: "2025-12-28", end: "2026-01-03" } }, "2025-12-28..2026-01-03", "28 Dec 2025 → 3 Jan 2026"],
+    [
+      { ordersMonth: "2026-08", ordersDateRange: { start: "2026-08-01", end: "2026-08-31" } },
+      "2026-08",
+      "August 2026",
+    ],
+    [
+      { ordersMonth: null, ordersDateRange: { start: "2026-07-28", end: "2026-08-03" } },
+      "2026-07-28..2026-08-03",
+      "28 Jul → 3 Aug 2026",
+    ],
+    [
+      { ordersMonth: "", ordersDateRange: { start: "2025-12-28", end: "2026-01-03" } },
+      "2025-12-28..2026-01-03",
+      "28 Dec 2025 → 3 Jan 2026",
+    ],
     [{ ordersMonth: null, ordersDateRange: { start: null, end: null } }, "unknown", "—"],
     [{ ordersMonth: null, ordersDateRange: { start: "2026-08-01", end: "" } }, "unknown", "—"],
     [{ ordersMonth: null }, "unknown", "—"],

@@ -4,7 +4,9 @@ import { CircleHelp } from "lucide-react";
 import { tooltipPlacement, tooltipWidth } from "./tooltipPlacement.js";
 
 function viewport() {
-  return typeof window === "undefined" ? null : { width: window.innerWidth, height: window.innerHeight };
+  return typeof window === "undefined"
+    ? null
+    : { width: window.innerWidth, height: window.innerHeight };
 }
 
 // A question-mark button whose tooltip shows while it is hovered or focused, or pinned by a click.

@@ -8,7 +8,9 @@ export default function PageHeader({ icon, title, subtitle, meta }) {
           {renderIcon(icon, 20, "shrink-0 text-[var(--bar)]")}
           <span>{title}</span>
         </h1>
-        {subtitle && <p className="mt-1 text-[15px] text-neutral-500 dark:text-neutral-400">{subtitle}</p>}
+        {subtitle && (
+          <p className="mt-1 text-[15px] text-neutral-500 dark:text-neutral-400">{subtitle}</p>
+        )}
       </div>
       {meta && <div className="flex flex-wrap items-center gap-2">{meta}</div>}
     </header>

@@ -87,7 +87,11 @@ describe("InfoTip", () => {
     window.innerHeight = 900;
     fireEvent.pointerEnter(button);
     expect(tip().className.split(" ")).toContain("fixed");
-    expect([tip().style.left, tip().style.top, tip().style.width]).toEqual(["363px", "322px", "288px"]);
+    expect([tip().style.left, tip().style.top, tip().style.width]).toEqual([
+      "363px",
+      "322px",
+      "288px",
+    ]);
 
     top = 100;
     act(() => {
@@ -115,7 +119,14 @@ describe("InfoTip", () => {
 
 describe("PageHeader and Section", () => {
   test("the header carries the title as the top heading, the subtitle and the meta", () => {
-    render(<PageHeader icon={Package} title="SKU costs" subtitle="What each unit costs you" meta={<span>12 SKUs</span>} />);
+    render(
+      <PageHeader
+        icon={Package}
+        title="SKU costs"
+        subtitle="What each unit costs you"
+        meta={<span>12 SKUs</span>}
+      />,
+    );
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("SKU costs");
     expect(screen.getByText("What each unit costs you")).not.toBeNull();
     expect(screen.getByText("12 SKUs")).not.toBeNull();
@@ -124,7 +135,11 @@ describe("PageHeader and Section", () => {
 
   test("a section's tip is labelled after its title", () => {
     render(
-      <Section title="Money to chase" info="Refunds not yet reimbursed." action={<button type="button">Export</button>}>
+      <Section
+        title="Money to chase"
+        info="Refunds not yet reimbursed."
+        action={<button type="button">Export</button>}
+      >
         <p>body</p>
       </Section>,
     );

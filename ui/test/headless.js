@@ -12,7 +12,10 @@ import { fileURLToPath } from "node:url";
 
 const repo = fileURLToPath(new URL("../..", import.meta.url));
 
-export const headlessBinary = path.join(process.env.ZT_BINARY_DIR || path.join(repo, "build"), "zentally-headless");
+export const headlessBinary = path.join(
+  process.env.ZT_BINARY_DIR || path.join(repo, "build"),
+  "zentally-headless",
+);
 
 export const headlessAvailable = existsSync(headlessBinary);
 
@@ -54,7 +57,9 @@ export function startHeadless(dataHome) {
   });
   child.on("exit", (code, signal) => {
     for (const call of pending.values()) {
-      call.reject(new Error(`zentally-headless ended (${signal ?? code}) before answering: ${stderr}`));
+      call.reject(
+        new Error(`zentally-headless ended (${signal ?? code}) before answering: ${stderr}`),
+      );
     }
     pending.clear();
   });

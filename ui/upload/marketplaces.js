@@ -55,7 +55,8 @@ const amazon = {
       },
     }),
   ],
-  parse: (paths) => parseAmazonReports(firstFile(paths, "orders"), firstFile(paths, "transactions")),
+  parse: (paths) =>
+    parseAmazonReports(firstFile(paths, "orders"), firstFile(paths, "transactions")),
 };
 
 const flipkart = {
@@ -91,7 +92,11 @@ const flipkart = {
     }),
   ],
   parse: (paths) =>
-    parseFlipkartReports(firstFile(paths, "orders"), [...(paths?.settlements ?? [])], firstFile(paths, "ads")),
+    parseFlipkartReports(
+      firstFile(paths, "orders"),
+      [...(paths?.settlements ?? [])],
+      firstFile(paths, "ads"),
+    ),
 };
 
 const meesho = {
@@ -100,8 +105,18 @@ const meesho = {
   available: false,
   blurb: "Order and payment downloads from the Supplier Panel.",
   files: [
-    slot({ id: "orders", label: "Orders report", hint: "Supplier Panel → Orders", extensions: [".csv", ".xlsx"] }),
-    slot({ id: "payments", label: "Payments report", hint: "Supplier Panel → Payments", extensions: [".csv", ".xlsx"] }),
+    slot({
+      id: "orders",
+      label: "Orders report",
+      hint: "Supplier Panel → Orders",
+      extensions: [".csv", ".xlsx"],
+    }),
+    slot({
+      id: "payments",
+      label: "Payments report",
+      hint: "Supplier Panel → Payments",
+      extensions: [".csv", ".xlsx"],
+    }),
   ],
 };
 

@@ -58,23 +58,72 @@ describe("slots", () => {
     [
       "amazon",
       [
-        { id: "orders", extensions: [".txt"], multiple: false, optional: false, rows: "preview", range: "orders" },
-        { id: "transactions", extensions: [".csv"], multiple: false, optional: false, rows: "preview", range: "transactions" },
+        {
+          id: "orders",
+          extensions: [".txt"],
+          multiple: false,
+          optional: false,
+          rows: "preview",
+          range: "orders",
+        },
+        {
+          id: "transactions",
+          extensions: [".csv"],
+          multiple: false,
+          optional: false,
+          rows: "preview",
+          range: "transactions",
+        },
       ],
     ],
     [
       "flipkart",
       [
-        { id: "orders", extensions: [".xlsx", ".xls"], multiple: false, optional: false, rows: "count", range: null },
-        { id: "settlements", extensions: [".xlsx", ".xls"], multiple: true, optional: false, rows: "count", range: null },
-        { id: "ads", extensions: [".csv"], multiple: false, optional: true, rows: null, range: null },
+        {
+          id: "orders",
+          extensions: [".xlsx", ".xls"],
+          multiple: false,
+          optional: false,
+          rows: "count",
+          range: null,
+        },
+        {
+          id: "settlements",
+          extensions: [".xlsx", ".xls"],
+          multiple: true,
+          optional: false,
+          rows: "count",
+          range: null,
+        },
+        {
+          id: "ads",
+          extensions: [".csv"],
+          multiple: false,
+          optional: true,
+          rows: null,
+          range: null,
+        },
       ],
     ],
     [
       "meesho",
       [
-        { id: "orders", extensions: [".csv", ".xlsx"], multiple: false, optional: false, rows: null, range: null },
-        { id: "payments", extensions: [".csv", ".xlsx"], multiple: false, optional: false, rows: null, range: null },
+        {
+          id: "orders",
+          extensions: [".csv", ".xlsx"],
+          multiple: false,
+          optional: false,
+          rows: null,
+          range: null,
+        },
+        {
+          id: "payments",
+          extensions: [".csv", ".xlsx"],
+          multiple: false,
+          optional: false,
+          rows: null,
+          range: null,
+        },
       ],
     ],
   ])("%s", (id, expected) => {
@@ -106,18 +155,32 @@ describe("parse", () => {
       "amazon, first file of each slot",
       "amazon",
       { orders: ["/r/o1.txt", "/r/o2.txt"], transactions: ["/r/t.csv"] },
-      ["parse_amazon_reports", { ordersReportPath: "/r/o1.txt", transactionsReportPath: "/r/t.csv" }],
+      [
+        "parse_amazon_reports",
+        { ordersReportPath: "/r/o1.txt", transactionsReportPath: "/r/t.csv" },
+      ],
     ],
     [
       "flipkart without an ads report",
       "flipkart",
       { orders: ["/r/o.xlsx"], settlements: ["/r/s1.xlsx"], ads: [] },
-      ["parse_flipkart_reports", { ordersReportPath: "/r/o.xlsx", settlementReportPaths: ["/r/s1.xlsx"], adsReportPath: null }],
+      [
+        "parse_flipkart_reports",
+        {
+          ordersReportPath: "/r/o.xlsx",
+          settlementReportPaths: ["/r/s1.xlsx"],
+          adsReportPath: null,
+        },
+      ],
     ],
     [
       "flipkart with three settlements in slot order",
       "flipkart",
-      { orders: ["/r/o.xlsx"], settlements: ["/r/s3.xlsx", "/r/s1.xlsx", "/r/s2.xlsx"], ads: ["/r/a.csv"] },
+      {
+        orders: ["/r/o.xlsx"],
+        settlements: ["/r/s3.xlsx", "/r/s1.xlsx", "/r/s2.xlsx"],
+        ads: ["/r/a.csv"],
+      },
       [
         "parse_flipkart_reports",
         {
@@ -134,8 +197,8 @@ describe("parse", () => {
 
   test("a failure of the command passes through unchanged", async () => {
     invoke.mockRejectedValue("The orders report has no rows.");
-    await expect(marketplaceById("amazon").parse({ orders: ["/o.txt"], transactions: ["/t.csv"] })).rejects.toBe(
-      "The orders report has no rows.",
-    );
+    await expect(
+      marketplaceById("amazon").parse({ orders: ["/o.txt"], transactions: ["/t.csv"] }),
+    ).rejects.toBe("The orders report has no rows.");
   });
 });
