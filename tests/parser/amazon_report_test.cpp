@@ -1,0 +1,193 @@
+// parse_amazon_reports end to end: the golden month, the hand-worked figures behind it, and the
+// wrapping of reader failures.
+
+#include "parser/amazon_report.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "parser/orders_report.hpp"
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fixture(const std::string& case_name, const std::string& file) {
+    return fs::path(ZT_SOURCE_DIR) / "tests/fixtures/parser" / case_name / file;
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+nlohmann::json command_args(const fs::path& orders, const fs::path& transactions) {
+    return {{"ordersReportPath", orders.string()},
+            {"transactionsReportPath", transactions.string()}};
+}
+
+// A scratch folder per test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("zt-amazon-report-" + std::string(info->name()) + "-" +
+                                             std::to_string(::getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir() { fs::remove_all(path_); }
+    fs::path file(const std::string& name, const std::string& bytes) const {
+        fs::path p = path_ / name;
+        write_bytes(p, bytes);
+        return p;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+TEST(AmazonReportGolden, MonthReconciliationAnswersTheCommittedJson) {
+    const std::string case_name = "month_reconciliation";
+    auto json = parse_amazon_reports_command(
+        command_args(fixture(case_name, "orders.txt"), fixture(case_name, "transactions.csv")));
+    ASSERT_TRUE(json.ok()) << json.error();
+    const fs::path expected = fixture(case_name, "expected.json");
+    // Regenerate with ZT_UPDATE_GOLDEN=1, then check the figures against README.md by hand.
+    if (std::getenv("ZT_UPDATE_GOLDEN") != nullptr) write_bytes(expected, json.value() + "\n");
+    EXPECT_EQ(json.value() + "\n", read_bytes(expected));
+}
+
+// The figures README.md works out by hand, read from the record rather than from the golden
+// text, so that a golden file regenerated from a wrong answer still fails here.
+TEST(AmazonReportGolden, MonthReconciliationHoldsTheHandWorkedFigures) {
+    const std::string case_name = "month_reconciliation";
+    auto parsed = parse_amazon_reports(fixture(case_name, "orders.txt").string(),
+                                       fixture(case_name, "transactions.csv").string());
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const MarketplaceReport& r = parsed.value();
+
+    EXPECT_EQ(r.orders_processed, 20u);
+    EXPECT_EQ(r.order_counts.total, 21u);
+    EXPECT_EQ(r.order_counts.delivered, 13u);
+    EXPECT_EQ(r.order_counts.returned, 3u);
+    EXPECT_EQ(r.order_counts.successful, 15u);
+    EXPECT_EQ(r.total_units_sold, 28);
+    EXPECT_EQ(r.transaction_rows_processed, 34u);
+    EXPECT_EQ(r.orders_month, "2026-08");
+    EXPECT_EQ(r.orders_date_range.start, "2026-07-30");
+    EXPECT_EQ(r.date_range.end, "2026-09-10");
+
+    EXPECT_NEAR(r.revenue.gross_revenue, 2910.0, 1e-9);
+    EXPECT_NEAR(r.taxes.tcs, 25.5, 1e-9);
+    EXPECT_NEAR(r.taxes.tds, 4.0, 1e-9);
+    EXPECT_NEAR(r.fees.total, 1131.0, 1e-9);
+    EXPECT_NEAR(r.other_charges.total, 510.0, 1e-9);
+    EXPECT_EQ(r.other_charges.lines.size(), 4u);
+    EXPECT_NEAR(r.net_settlement_total, 2299.0, 1e-9);
+    EXPECT_NEAR(r.transfers_to_bank, 3000.0, 1e-9);
+
+    EXPECT_NEAR(r.leakage.unsettled_value, 941.0, 1e-9);
+    ASSERT_EQ(r.leakage.unsettled_orders.size(), 5u);
+    EXPECT_EQ(r.leakage.unsettled_orders[0].item_price, 375.0);
+    EXPECT_TRUE(r.leakage.unsettled_orders[0].price_is_estimated);
+    ASSERT_EQ(r.leakage.fee_outliers.size(), 1u);
+    EXPECT_EQ(r.leakage.fee_outliers[0].order_id, "402-1000024-1000024");
+    EXPECT_EQ(r.leakage.fee_outlier_excess, 50.0);
+    EXPECT_NEAR(r.leakage.pending_release, 100.0, 1e-9);
+
+    EXPECT_EQ(r.coverage.trailing_days, 16);
+    EXPECT_EQ(r.coverage.leading_gap_days, 2);
+    EXPECT_EQ(r.coverage.orders_before_payments_start, 1u);
+    EXPECT_FALSE(r.coverage.sufficient);
+
+    ASSERT_EQ(r.sku_breakdown.size(), 8u);
+    EXPECT_EQ(r.sku_breakdown[5].sku, "KT-GHOST");
+    EXPECT_EQ(r.sku_breakdown[5].product_name, "");
+    ASSERT_EQ(r.state_breakdown.size(), 8u);
+    EXPECT_EQ(r.state_breakdown[1].state, "TAMILNADU");
+    EXPECT_EQ(r.state_breakdown[1].orders_total, 4);
+    ASSERT_EQ(r.multi_sku_orders.size(), 4u);
+    EXPECT_EQ(r.multi_sku_orders[3].order_id, "402-1000005-1000005");
+    EXPECT_EQ(r.multi_sku_orders[3].status, "Cancelled");
+    EXPECT_EQ(r.format_check.unrecognised_total, 130.0);
+}
+
+const std::string kOrdersHeader =
+    "amazon-order-id\tpurchase-date\torder-status\tsku\tquantity\titem-price\titem-tax\t"
+    "ship-state\tproduct-name\tasin\n";
+const std::string kOrdersLine =
+    "402-1234567-1234567\t2026-08-03T10:00:00+00:00\tShipped\tA-1\t1\t118.00\t18.00\t"
+    "Kerala\tThing\tB0A\n";
+const std::string kTransactions =
+    "\"Preamble\"\n"
+    "\"date/time\",\"type\",\"order id\",\"sku\",\"product sales\",\"selling fees\",\"total\"\n"
+    "\"4 Aug 2026 1:00:00 AM UTC\",\"Order\",\"402-1234567-1234567\",\"A-1\",\"100\","
+    "\"-10\",\"90\"\n";
+
+// The readers' texts reach the page behind the command's own words; a failing orders report
+// stops the command before the transaction report is looked at.
+TEST(AmazonReportFailures, ReaderTextsAreWrapped) {
+    ScratchDir dir;
+    const fs::path orders = dir.file("orders.txt", kOrdersHeader + kOrdersLine);
+    const fs::path no_sku = dir.file("no-sku.txt",
+                                     "amazon-order-id\tpurchase-date\t"
+                                     "order-status\tquantity\n");
+    const fs::path transactions = dir.file("tx.csv", kTransactions);
+    const fs::path no_total =
+        dir.file("no-total.csv", "\"date/time\",\"type\",\"product sales\",\"selling fees\"\n");
+    const fs::path no_header = dir.file("no-header.csv", "\"type\",\"total\"\n\"Order\",\"1\"\n");
+    const fs::path absent = dir.path() / "absent.csv";
+
+    auto missing_orders = read_amazon_orders((dir.path() / "absent.txt").string());
+    ASSERT_FALSE(missing_orders.ok());
+
+    struct Case {
+        std::string name;
+        fs::path orders;
+        fs::path transactions;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"orders report without sku", no_sku, transactions,
+         "Failed to parse orders report: This does not look like an Amazon orders report — it is "
+         "missing the sku column. Check you picked the right file."},
+        {"orders report that does not exist, transaction report absent too",
+         dir.path() / "absent.txt", absent,
+         "Failed to parse orders report: " + missing_orders.error()},
+        {"orders failure wins over a bad transaction report", no_sku, no_total,
+         "Failed to parse orders report: This does not look like an Amazon orders report — it is "
+         "missing the sku column. Check you picked the right file."},
+        {"transaction report without total", orders, no_total,
+         "Failed to parse transactions report: This does not look like an Amazon transaction "
+         "report — it is missing the total column. Check you picked the right file."},
+        {"transaction report without a header row", orders, no_header,
+         "Failed to parse transactions report: Could not find the header row (expected a column "
+         "starting with \"date/time\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = parse_amazon_reports_command(command_args(c.orders, c.transactions));
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error(), c.expected);
+    }
+
+    auto fine = parse_amazon_reports_command(command_args(orders, transactions));
+    ASSERT_TRUE(fine.ok()) << fine.error();
+}
+
+}  // namespace
+}  // namespace zt
