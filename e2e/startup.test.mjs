@@ -3,7 +3,7 @@
 // title and minimum size, and a clean exit when the window closes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -107,6 +107,15 @@ after(async () => {
   if (browser) await browser.deleteSession().catch(() => {});
   if (driver) driver.kill();
   rmSync(scratch, { recursive: true, force: true });
+});
+
+test("without a display the program fails to set up, with status 101", () => {
+  const env = { ...process.env, XDG_DATA_HOME: path.join(scratch, "no-display") };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const run = spawnSync(program, [], { env, encoding: "utf8", timeout: 10000 });
+  assert.equal(run.status, 101);
+  assert.equal(run.stderr, "Failed to setup app: cannot open display: DISPLAY is not set\n");
 });
 
 test("the page loads from app:// with its title", async () => {
