@@ -5,6 +5,7 @@
 
 #include "lib/dispatcher.hpp"
 #include "lib/write_text_file.hpp"
+#include "parser/amazon_report.hpp"
 
 namespace zt {
 namespace {
@@ -16,6 +17,9 @@ Result<std::string> write_text_file_command(const nlohmann::json& args) {
 }
 
 const std::array table{
+    CommandEntry{"parse_amazon_reports",
+                 {{"ordersReportPath", ArgKind::text}, {"transactionsReportPath", ArgKind::text}},
+                 parse_amazon_reports_command},
     CommandEntry{"write_text_file",
                  {{"path", ArgKind::text}, {"contents", ArgKind::text}},
                  write_text_file_command},
