@@ -52,3 +52,11 @@ ${zt_migration_entries}};
 file(WRITE ${CMAKE_BINARY_DIR}/generated/zt_builtin_config.hpp.tmp "${zt_generated_text}")
 configure_file(${CMAKE_BINARY_DIR}/generated/zt_builtin_config.hpp.tmp
   ${CMAKE_BINARY_DIR}/generated/zt_builtin_config.hpp COPYONLY)
+
+# The headless tests drive the real binary.
+cmake_language(DEFER CALL zt_headless_test_dependency)
+function(zt_headless_test_dependency)
+  if(TARGET test_lib AND TARGET zentally-headless)
+    add_dependencies(test_lib zentally-headless)
+  endif()
+endfunction()

@@ -1,0 +1,108 @@
+#pragma once
+// A child zentally-headless with pipes on its standard input and output, for tests that drive
+// the real binary.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace zt::testing {
+
+inline std::string headless_binary() {
+    return std::string(ZT_BINARY_DIR) + "/zentally-headless";
+}
+
+class Child {
+public:
+    // Starts the headless host with XDG_DATA_HOME set to `data_home`.
+    explicit Child(const std::string& data_home) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+        std::string binary = headless_binary();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_child_ = in[1];
+        from_child_ = out[0];
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        close_input();
+        if (from_child_ >= 0) close(from_child_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+
+    // False once the child is gone.
+    bool send(std::string_view line) {
+        std::string text(line);
+        text += '\n';
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            ssize_t n = ::write(to_child_, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // One answer line without its line break; false at end of output.
+    bool read_line(std::string& line) {
+        line.clear();
+        for (;;) {
+            auto newline = buffer_.find('\n');
+            if (newline != std::string::npos) {
+                line = buffer_.substr(0, newline);
+                buffer_.erase(0, newline + 1);
+                return true;
+            }
+            char chunk[4096];
+            ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    void close_input() {
+        if (to_child_ >= 0) close(to_child_);
+        to_child_ = -1;
+    }
+
+    void kill_hard() { kill(pid_, SIGKILL); }
+
+    // The exit status, or -signal when a signal ended it.
+    int wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (WIFSIGNALED(status)) return -WTERMSIG(status);
+        return WEXITSTATUS(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    std::string buffer_;
+};
+
+}  // namespace zt::testing
