@@ -1,0 +1,228 @@
+#include "common/csv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace zt {
+namespace {
+
+// One answer of the reader: a record's fields, or the failure text.
+struct Read {
+    std::vector<std::string> fields;
+    std::string error;
+    std::uint64_t line = 0;
+    std::uint64_t byte = 0;
+
+    bool operator==(const Read&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& r) {
+    out << "{line " << r.line << ", byte " << r.byte << (r.error.empty() ? "" : ", error ")
+        << r.error << ", [";
+    for (const auto& f : r.fields) out << '<' << f << '>';
+    return out << "]}";
+}
+
+Read rec(std::vector<std::string> fields, std::uint64_t line = 0, std::uint64_t byte = 0) {
+    return Read{std::move(fields), "", line, byte};
+}
+
+std::vector<Read> drain(CsvReader& reader, bool with_positions) {
+    std::vector<Read> out;
+    CsvRecord record;
+    for (int guard = 0; guard < 100000; ++guard) {
+        const Result<bool> got = reader.next(record);
+        Read r;
+        if (with_positions) {
+            r.line = record.position.line;
+            r.byte = record.position.byte;
+        }
+        if (!got.ok()) {
+            r.error = got.error();
+        } else if (!got.value()) {
+            break;
+        } else {
+            r.fields.assign(record.fields.begin(), record.fields.end());
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::filesystem::path scratch_file(const std::string& name, std::string_view bytes) {
+    const auto dir = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch" / "csv";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Reads `text` over memory and from a file with many chunk sizes; every way must give
+// `expected`. Positions are compared when the expectation carries any.
+void expect_records(std::string_view text, char delimiter, const std::vector<Read>& expected) {
+    bool positions = false;
+    for (const auto& r : expected) positions = positions || r.line != 0;
+    {
+        SCOPED_TRACE("in memory");
+        CsvReader reader(text, CsvOptions{delimiter});
+        EXPECT_EQ(drain(reader, positions), expected);
+    }
+    const auto path =
+        scratch_file(::testing::UnitTest::GetInstance()->current_test_info()->name(), text);
+    std::vector<std::size_t> chunks = {1, 2, 3, 4, 5, 7, 16, 17, 64, 4096, text.size() + 1};
+    for (const std::size_t chunk : chunks) {
+        SCOPED_TRACE("chunk size " + std::to_string(chunk));
+        auto reader = open_csv_file(path.string(), CsvOptions{delimiter, chunk});
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        EXPECT_EQ(drain(reader.value(), positions), expected);
+    }
+}
+
+TEST(CsvReader, ByteOrderMarkSkippedOnlyAtTheStart) {
+    expect_records("\xEF\xBB\xBFsku,qty\nA,1\n", ',',
+                   {rec({"sku", "qty"}, 1, 3), rec({"A", "1"}, 2, 11)});
+    expect_records("sku\n\xEF\xBB\xBF" "A\n", ',', {rec({"sku"}), rec({"\xEF\xBB\xBF" "A"})});
+    expect_records("\xEF\xBB\xBF", ',', {});
+    expect_records("\xEF\xBB", ',', {Read{{}, std::string(kCsvInvalidUtf8)}});
+}
+
+TEST(CsvReader, LineEndingsAndPositions) {
+    expect_records("a\nb\rc\r\nd", ',',
+                   {rec({"a"}, 1, 0), rec({"b"}, 2, 2), rec({"c"}, 3, 4), rec({"d"}, 4, 7)});
+    // A line break inside quotes moves the line count on; CR LF counts once there too.
+    expect_records("a\r\n\"x\r\ny\"\nb", ',',
+                   {rec({"a"}, 1, 0), rec({"x\r\ny"}, 2, 3), rec({"b"}, 4, 10)});
+}
+
+TEST(CsvReader, EmptyLinesSkippedAndTrailingNewlineIgnored) {
+    const std::vector<Read> two = {rec({"a", "b"}), rec({"c"})};
+    expect_records("a,b\nc", ',', two);
+    expect_records("a,b\nc\n", ',', two);
+    expect_records("\n\na,b\n\n\r\n\rc\r\n\r\n", ',', two);
+    expect_records("", ',', {});
+    expect_records("\r\n\n\r", ',', {});
+    // A line of blanks or of delimiters is a record.
+    expect_records(" \n,\n\"\"\n", ',', {rec({" "}), rec({"", ""}), rec({""})});
+}
+
+TEST(CsvReader, QuotedDelimitersLineBreaksAndDoubledQuotes) {
+    expect_records("\"x\ty\"\tz\n\"line1\nline2\"\tw\n", '\t',
+                   {rec({"x\ty", "z"}), rec({"line1\nline2", "w"})});
+    expect_records("\"a,b\",\"say \"\"hi\"\"\",\"\"\"\"\n", ',',
+                   {rec({"a,b", "say \"hi\"", "\""})});
+    expect_records("\"\",\"\"\n", ',', {rec({"", ""})});
+    // Tab files: a comma is an ordinary byte.
+    expect_records("a,b\tc\n", '\t', {rec({"a,b", "c"})});
+}
+
+TEST(CsvReader, LenientQuotes) {
+    // A quote that does not open the field is literal.
+    expect_records("ab\"c,d\"\n", ',', {rec({"ab\"c", "d\""})});
+    expect_records(" \"a,b\"\n", ',', {rec({" \"a", "b\""})});
+    // After the closing quote, the rest of the field is kept as written.
+    expect_records("\"ab\"cd,e\n\"ab\" ,e\n\"a\"b\"c\",d\n", ',',
+                   {rec({"abcd", "e"}), rec({"ab ", "e"}), rec({"ab\"c\"", "d"})});
+    expect_records("\"x\"\"y\"z\"\n", ',', {rec({"x\"yz\""})});
+    // A quote that never closes runs to the end of the input, line breaks and all.
+    expect_records("a,\"bc\nd,e\n\nf\n", ',', {rec({"a", "bc\nd,e\n\nf\n"}, 1, 0)});
+    expect_records("a,\"b\"\"", ',', {rec({"a", "b\""})});
+    expect_records("\"", ',', {rec({""})});
+}
+
+TEST(CsvReader, NoTrimmingAndAnyRecordLength) {
+    expect_records("a,b,c\n1\n1,2,3,4,5\n,\n x , y \n", ',',
+                   {rec({"a", "b", "c"}), rec({"1"}), rec({"1", "2", "3", "4", "5"}), rec({"", ""}),
+                    rec({" x ", " y "})});
+    expect_records("a,\nb,,\n", ',', {rec({"a", ""}), rec({"b", "", ""})});
+    expect_records("a,", ',', {rec({"a", ""})});
+}
+
+TEST(CsvReader, InvalidUtf8FailsThatRecordOnly) {
+    const std::string bad(kCsvInvalidUtf8);
+    expect_records("h\n\xFF,x\n\"ok ₹\"\n", ',',
+                   {rec({"h"}, 1, 0), Read{{}, bad, 2, 2}, rec({"ok ₹"}, 3, 6)});
+    // Overlong form, surrogate, a sequence cut by the delimiter, one cut by the end of input.
+    expect_records("\xC0\xAF\n\xED\xA0\x80\n\xE2\x82,\xAC\nfine\n\xE2\x82", ',',
+                   {Read{{}, bad}, Read{{}, bad}, Read{{}, bad}, rec({"fine"}), Read{{}, bad}});
+    // Inside a quoted field spanning lines the whole record fails and reading goes on after it.
+    expect_records("\"a\n\xFF\nb\"\nc\n", ',', {Read{{}, bad, 1, 0}, rec({"c"}, 4, 8)});
+}
+
+TEST(CsvReader, RecordNumbersCountFailedRecords) {
+    CsvReader reader(std::string_view("a\n\xFF\nb\n"));
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record).value());
+    EXPECT_EQ(record.position.record, 0u);
+    EXPECT_FALSE(reader.next(record).ok());
+    EXPECT_EQ(record.position.record, 1u);
+    ASSERT_TRUE(reader.next(record).value());
+    EXPECT_EQ(record.position.record, 2u);
+    EXPECT_EQ(record[0], "b");
+    EXPECT_FALSE(reader.next(record).value());
+    EXPECT_FALSE(reader.next(record).value());
+}
+
+TEST(CsvReader, TenMegabyteLine) {
+    const std::string big(10 * 1024 * 1024, 'x');
+    const std::string quoted = "\"" + std::string(3 * 1024 * 1024, 'q') + ",\n\"";
+    const std::string text = "h1,h2,h3\n" + big + "," + quoted + ",end\r\nlast\n";
+    const auto path = scratch_file("ten-megabyte-line.csv", text);
+    for (const std::size_t chunk : {std::size_t{4096}, CsvOptions{}.chunk_size}) {
+        SCOPED_TRACE(chunk);
+        auto reader = open_csv_file(path.string(), CsvOptions{',', chunk});
+        ASSERT_TRUE(reader.ok());
+        CsvRecord record;
+        ASSERT_TRUE(reader->next(record).value());
+        ASSERT_TRUE(reader->next(record).value());
+        ASSERT_EQ(record.size(), 3u);
+        EXPECT_EQ(record[0].size(), big.size());
+        EXPECT_EQ(record[1].size(), quoted.size() - 2);
+        EXPECT_EQ(record[1].substr(record[1].size() - 2), ",\n");
+        EXPECT_EQ(record[2], "end");
+        ASSERT_TRUE(reader->next(record).value());
+        EXPECT_EQ(record[0], "last");
+        EXPECT_EQ(record.position.line, 4u);
+        EXPECT_FALSE(reader->next(record).value());
+    }
+}
+
+TEST(CsvReader, OpenAndReadFailuresCarryTheSystemText) {
+    const auto missing = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch" / "no-such-file.csv";
+    auto opened = open_csv_file(missing.string());
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), "No such file or directory");
+
+    const auto dir = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch";
+    std::filesystem::create_directories(dir);
+    auto directory = open_csv_file(dir.string());
+    ASSERT_TRUE(directory.ok());
+    CsvRecord record;
+    const Result<bool> first = directory->next(record);
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error(), "Is a directory");
+    EXPECT_FALSE(directory->next(record).value());
+}
+
+TEST(CsvReader, StreamsFromAnOpenFileAtItsPosition) {
+    const auto path = scratch_file("open-file.csv", "skip me\na,b\n");
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, 8, SEEK_SET), 0);
+    {
+        CsvReader reader(file, CsvOptions{',', 3});
+        CsvRecord record;
+        ASSERT_TRUE(reader.next(record).value());
+        EXPECT_EQ(record.fields, (std::vector<std::string_view>{"a", "b"}));
+        EXPECT_FALSE(reader.next(record).value());
+    }
+    EXPECT_EQ(std::fclose(file), 0);  // the reader leaves a file it did not open to its owner
+}
+
+}  // namespace
+}  // namespace zt
