@@ -55,7 +55,7 @@ const DATE_ONLY = /^[+-]?\d{4,6}(-\d{2}(-\d{2})?)?$/;
 function calendarDay(text) {
   const instant = Date.parse(text);
   if (Number.isNaN(instant)) return null;
-  if (typeof text === "string" && DATE_ONLY.test(text.trim())) return instant;
+  if (typeof text === "string" && DATE_ONLY.test(text)) return instant;
   const local = new Date(instant);
   return Date.UTC(local.getFullYear(), local.getMonth(), local.getDate());
 }

@@ -51,6 +51,8 @@ describe("formatDate", () => {
     // 20:00 UTC is already the next day in India.
     ["2026-08-05T20:00:00Z", "6 Aug 2026"],
     ["2026-08-05 10:00:00", "5 Aug 2026"],
+    // Not the ISO form, so the parser reads local midnight.
+    [" 2026-08-01", "1 Aug 2026"],
     ["not a date", "not a date"],
     ["", ""],
   ])("%j gives %j", (text, expected) => {
