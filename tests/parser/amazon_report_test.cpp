@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "lib/dispatcher.hpp"
 #include "parser/orders_report.hpp"
 
 namespace zt {
