@@ -1,0 +1,146 @@
+// A child zentally-headless saving as fast as it can is killed with SIGKILL at random moments,
+// during its first load included; every save it answered must be there when the file reopens.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "child_process.hpp"
+
+namespace zt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const load = R"({"id":0,"cmd":"plugin:sql|load","args":{"db":"sqlite:sku_costs.db"}})";
+
+std::string save_request(int n, const std::string& sku) {
+    if (n % 2 == 0) {
+        return R"({"id":)" + std::to_string(n) +
+               R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO sku_costs (workspace_id, sku, cost_price, gst_percent, packing_cost, other_cost, updated_at) VALUES ($1, $2, $3, $4, $5, $6, datetime('now')) ON CONFLICT(workspace_id, sku) DO UPDATE SET cost_price = $3","values":[1,")" +
+               sku + R"(",10.5,18,1,0]}})";
+    }
+    return R"({"id":)" + std::to_string(n) +
+           R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at) VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now')) ON CONFLICT(workspace_id, marketplace, period_key) DO UPDATE SET label = $4, payload = $5","values":[1,"amazon",")" +
+           sku + R"(","label",")" + std::string(2000, 'p') + R"("]}})";
+}
+
+struct Stored {
+    bool opened = false;
+    std::string integrity;
+    std::set<std::string> keys;  // SKUs and period keys
+};
+
+Stored read_back(const fs::path& file) {
+    Stored stored;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return stored;
+    }
+    stored.opened = true;
+    auto each_row = [&](const char* sql, auto&& on_row) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) return;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            on_row(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+    };
+    each_row("PRAGMA integrity_check", [&](const char* text) { stored.integrity += text; });
+    each_row("SELECT sku FROM sku_costs", [&](const char* k) { stored.keys.insert(k); });
+    each_row("SELECT period_key FROM reports", [&](const char* k) { stored.keys.insert(k); });
+    sqlite3_close(db);
+    return stored;
+}
+
+int rounds() {
+    const char* env = std::getenv("ZT_DURABILITY_ROUNDS");
+    return env ? std::atoi(env) : 24;
+}
+
+TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
+    signal(SIGPIPE, SIG_IGN);
+    std::string tmpl = (fs::temp_directory_path() / "zt-durable-XXXXXX").string();
+    fs::path root = mkdtemp(tmpl.data());
+    fs::path file = root / "com.zentally.app" / "sku_costs.db";
+    unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    std::set<std::string> answered;
+    int saves_answered = 0;
+    for (int round = 0; round < rounds(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Child child(root.string());
+        // A third of the rounds die anywhere from start-up on, the first load included.
+        bool early = round % 3 == 0;
+        auto kill_after = std::chrono::microseconds(
+            early ? std::uniform_int_distribution<int>(0, 20000)(random)
+                  : std::uniform_int_distribution<int>(20000, 150000)(random));
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            if (!child.send(load)) return;
+            for (int n = 1; !stop; ++n) {
+                if (!child.send(
+                        save_request(n, "r" + std::to_string(round) + "-" + std::to_string(n)))) {
+                    return;
+                }
+            }
+        });
+        std::thread killer([&] {
+            std::this_thread::sleep_for(kill_after);
+            child.kill_hard();
+        });
+
+        std::string line;
+        bool loaded = false;
+        int last_id = 0;
+        while (child.read_line(line)) {
+            ASSERT_NE(line.find("\"ok\":true"), std::string::npos) << line;
+            if (!loaded) {
+                ASSERT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+                loaded = true;
+                continue;
+            }
+            ++last_id;
+            ASSERT_EQ(line.rfind("{\"id\":" + std::to_string(last_id) + ",", 0), 0u) << line;
+            answered.insert("r" + std::to_string(round) + "-" + std::to_string(last_id));
+            ++saves_answered;
+        }
+        killer.join();
+        stop = true;
+        writer.join();
+        EXPECT_EQ(child.wait(), -SIGKILL);
+
+        if (!fs::exists(file)) continue;  // killed before the first load created it
+        Stored stored = read_back(file);
+        ASSERT_TRUE(stored.opened);
+        ASSERT_EQ(stored.integrity, "ok");
+        for (const std::string& key : answered) {
+            ASSERT_TRUE(stored.keys.contains(key)) << key << " was answered but is missing";
+        }
+    }
+    // The file still loads through the program, migrations checked.
+    Child last(root.string());
+    ASSERT_TRUE(last.send(load));
+    last.close_input();
+    std::string line;
+    ASSERT_TRUE(last.read_line(line));
+    EXPECT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+    EXPECT_EQ(last.wait(), 0);
+    EXPECT_GT(saves_answered, 0);
+    RecordProperty("saves_answered", saves_answered);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace zt::testing
