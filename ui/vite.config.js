@@ -27,12 +27,16 @@ export default defineConfig({
     },
   },
   test: {
-    // Pure modules are tested under Node; components (.jsx tests) in a simulated document.
-    environment: "node",
-    environmentMatchGlobs: [["**/*.test.jsx", "jsdom"]],
-    include: ["**/*.test.{js,jsx}"],
     exclude: ["node_modules/**", "dist/**"],
     setupFiles: ["./test/setup.js"],
     restoreMocks: true,
+    // Pure modules are tested under Node; components (.jsx tests) in a simulated document.
+    projects: [
+      { extends: true, test: { name: "modules", environment: "node", include: ["**/*.test.js"] } },
+      {
+        extends: true,
+        test: { name: "components", environment: "jsdom", include: ["**/*.test.jsx"] },
+      },
+    ],
   },
 });
