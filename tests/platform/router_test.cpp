@@ -1,0 +1,196 @@
+#include "platform/router.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace zt::platform {
+namespace {
+
+// A host whose main thread is the test's: posted tasks wait until the test pumps them.
+class QueueHost : public Host {
+public:
+    void post_to_main(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        posted_.notify_one();
+    }
+    void emit(const std::string& event, const Json& payload) override {
+        std::lock_guard lock(mutex_);
+        events.emplace_back(event, payload);
+    }
+    void send_channel(std::uint64_t, const Json&) override {}
+
+    // Runs posted tasks until `count` have run.
+    void pump(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                posted_.wait(lock, [&] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::vector<std::pair<std::string, Json>> events;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+Acl test_acl() {
+    return Acl({{"plugin:demo|slow", nullptr},
+                {"plugin:demo|here", nullptr},
+                {"plugin:demo|throws", nullptr},
+                {"plugin:demo|scoped", Json{{"urlPrefixes", {"https://"}}}},
+                {"plugin:demo|missing", nullptr}});
+}
+
+Plugin demo_plugin(std::vector<std::string>* exits = nullptr) {
+    Plugin p{"demo", {}, {}};
+    p.commands.push_back({"slow", [](const Call& call) {
+                              call.host.emit("progress", call.request.args);
+                              std::ostringstream id;
+                              id << std::this_thread::get_id();
+                              return answer_json(id.str());
+                          }});
+    p.commands.push_back({"here",
+                          [](const Call&) {
+                              std::ostringstream id;
+                              id << std::this_thread::get_id();
+                              return answer_json(id.str());
+                          },
+                          Runs::main_thread});
+    p.commands.push_back(
+        {"throws", [](const Call&) -> Answer { throw std::runtime_error("boom"); }});
+    p.commands.push_back({"scoped", [](const Call& call) { return answer_json(call.scope); }});
+    if (exits) p.on_exit = [exits] { exits->push_back("demo"); };
+    return p;
+}
+
+std::string this_thread_id() {
+    std::ostringstream id;
+    id << std::this_thread::get_id();
+    return id.str();
+}
+
+// Worker commands run off the main thread and answer on it, only once the host delivers.
+TEST(Router, WorkerCommandsAnswerThroughTheMainThread) {
+    QueueHost host;
+    Router router(test_acl(), host, 2);
+    router.add_plugin(demo_plugin());
+    std::optional<Answer> answer;
+    std::string answered_on;
+    router.invoke(Request{"plugin:demo|slow", {{"step", 1}}}, [&](Answer a) {
+        answer = std::move(a);
+        answered_on = this_thread_id();
+    });
+    EXPECT_FALSE(answer.has_value());
+    host.pump(1);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->ok) << answer->text;
+    EXPECT_NE(Json::parse(answer->text), this_thread_id());
+    EXPECT_EQ(answered_on, this_thread_id());
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].second, (Json{{"step", 1}}));
+
+    answer.reset();
+    router.invoke(Request{"plugin:demo|here"}, [&](Answer a) { answer = std::move(a); });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(Json::parse(answer->text), this_thread_id());
+}
+
+TEST(Router, RoutesAndRefusesByName) {
+    QueueHost host;
+    Router router(test_acl(), host, 1);
+    router.add_plugin(demo_plugin());
+    std::vector<std::string> program_saw;
+    router.set_program_handler([&](const Request& r) -> std::optional<Answer> {
+        program_saw.push_back(r.name);
+        if (r.name == "known") return answer_value("1");
+        return std::nullopt;
+    });
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"known", true, "1"},
+        {"unknown", false, "Command unknown not found"},
+        // Program names are never held against the permission list.
+        {"plugin", false, "Command plugin not found"},
+        {"plugin:demo|missing", false, "Command plugin:demo|missing not found"},
+        {"plugin:demo|Here", false, "Command plugin:demo|Here not allowed by ACL"},
+        {"plugin:demo|here ", false, "Command plugin:demo|here  not allowed by ACL"},
+        {"plugin:other|here", false, "Command plugin:other|here not allowed by ACL"},
+        {"plugin:demo", false, "Command plugin:demo not allowed by ACL"},
+        {"plugin:demo|scoped", true, R"({"urlPrefixes":["https://"]})"},
+        {"plugin:demo|here", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Answer> answer;
+        router.invoke(Request{c.name}, [&](Answer a) { answer = std::move(a); });
+        if (!answer) host.pump(1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->ok, c.ok);
+        if (c.text) {
+            EXPECT_EQ(answer->text, c.text);
+        }
+    }
+    EXPECT_EQ(program_saw, (std::vector<std::string>{"known", "unknown", "plugin"}));
+}
+
+TEST(Router, PluginFailureBecomesItsText) {
+    QueueHost host;
+    Router router(test_acl(), host, 1);
+    router.add_plugin(demo_plugin());
+    std::optional<Answer> answer;
+    router.invoke(Request{"plugin:demo|throws"}, [&](Answer a) { answer = std::move(a); });
+    host.pump(1);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->text, "command plugin:demo|throws failed: boom");
+}
+
+// Shutdown lets queued tasks finish, then closes the plugins.
+TEST(Router, ShutdownFinishesTasksThenCallsOnExit) {
+    QueueHost host;
+    std::vector<std::string> exits;
+    int answered = 0;
+    {
+        Router router(test_acl(), host, 2);
+        router.add_plugin(demo_plugin(&exits));
+        for (int i = 0; i < 20; ++i) {
+            router.invoke(Request{"plugin:demo|slow"}, [&](Answer a) { answered += a.ok; });
+        }
+        router.shutdown();
+        EXPECT_EQ(exits, std::vector<std::string>{"demo"});
+        host.pump(20);
+        EXPECT_EQ(answered, 20);
+    }
+    EXPECT_EQ(exits.size(), 1u);
+}
+
+TEST(Router, ChannelArgument) {
+    EXPECT_EQ(channel_id(Json("__CHANNEL__:42")), 42u);
+    for (const Json& bad :
+         {Json("__CHANNEL__:"), Json("__CHANNEL__:4x"), Json("42"), Json(42), Json(nullptr)}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_FALSE(channel_id(bad).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace zt::platform
