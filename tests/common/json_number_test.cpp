@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -94,6 +96,51 @@ TEST(JsonNumber, RandomDoublesRoundTrip) {
             ++digits;
         }
         ASSERT_LE(digits, 17 + 1);  // a plain integer part may carry one ".0"
+    }
+}
+
+// The digits must be the shortest that round-trip, and of those the nearest: the same digits as
+// printf's correctly rounded %.*e at the least precision that reads back.
+std::string printf_shortest_digits(double value) {
+    char buf[64];
+    for (int precision = 0; precision < 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    std::string digits;
+    for (const char* p = buf; *p != '\0' && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9') digits.push_back(*p);
+    }
+    return digits;
+}
+
+std::string written_digits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c == 'e') break;
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    const auto first = digits.find_first_not_of('0');
+    digits.erase(0, first);
+    const auto last = digits.find_last_not_of('0');
+    digits.erase(last + 1);
+    return digits;
+}
+
+TEST(JsonNumber, DigitsAreShortestAndNearest) {
+    std::mt19937_64 random(1234);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value) || value == 0.0) continue;
+        if (i % 2 == 0) value = static_cast<double>(bits % 10000000) / 1000.0 + 1.0;
+        const std::string text = f64(value);
+        SCOPED_TRACE(text);
+        std::string expected = printf_shortest_digits(value);
+        const auto last = expected.find_last_not_of('0');
+        expected.erase(last + 1);
+        ASSERT_EQ(written_digits(text), expected);
     }
 }
 
