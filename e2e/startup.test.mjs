@@ -141,14 +141,23 @@ test("a command goes through the bridge and back", async () => {
     type: "string",
     message: "Command plugin:process|exit not allowed by ACL",
   });
-  // a listener is registered and ended through the same bridge
-  const listened = await browser.executeAsync((done) => {
-    window.__ZENTALLY__.listen("drag-drop", () => {}).then(
-      (stop) => stop().then((v) => done({ ok: true, v })),
-      (e) => done({ ok: false, e: String(e) }),
-    );
+  // an event reaches its listener, and no longer once the listener has ended
+  const heard = await browser.executeAsync((done) => {
+    const bridge = window.__ZENTALLY__;
+    const got = [];
+    bridge.listen("ping", (e) => got.push(e)).then(async (stop) => {
+      await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 1 } });
+      await new Promise((r) => setTimeout(r, 100));
+      await stop();
+      await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 2 } });
+      await new Promise((r) => setTimeout(r, 100));
+      done(got);
+    }, (e) => done(String(e)));
   });
-  assert.deepEqual(listened, { ok: true, v: null });
+  assert.equal(heard.length, 1);
+  assert.equal(heard[0].event, "ping");
+  assert.deepEqual(heard[0].payload, { n: 1 });
+  assert.equal(typeof heard[0].id, "number");
 });
 
 test("a database command runs off the main thread and answers", async () => {

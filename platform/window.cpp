@@ -345,6 +345,18 @@ Plugin window_event_plugin() {
     plugin.name = "event";
     plugin.commands.push_back({"listen", on_registry(&listen_command), Runs::main_thread});
     plugin.commands.push_back({"unlisten", on_registry(&unlisten_command), Runs::main_thread});
+    // The page's own events go to its listeners; there is only the one window to target.
+    auto emit = [](const Call& call) {
+        static constexpr std::array<ArgSpec, 1> specs{{{"event", ArgKind::text}}};
+        const Request& r = call.request;
+        if (auto refusal = check_args(r.name, r.args, r.bytes_payload, specs)) {
+            return answer_error(*refusal);
+        }
+        emit_on_main(r.args["event"].get<std::string>(), r.args.value("payload", Json()));
+        return answer_json(nullptr);
+    };
+    plugin.commands.push_back({"emit", emit, Runs::main_thread});
+    plugin.commands.push_back({"emit_to", emit, Runs::main_thread});
     return plugin;
 }
 
