@@ -26,7 +26,7 @@ describe("inside the desktop shell", () => {
     const bridge = {
       invoke: vi.fn().mockResolvedValue("3.10.1"),
       listen: vi.fn().mockResolvedValue(unlisten),
-      channel: vi.fn().mockReturnValue({ channel: 7 }),
+      channel: vi.fn().mockReturnValue("__CHANNEL__:7"),
     };
     globalThis.window = { __ZENTALLY__: bridge };
     expect(isInApp()).toBe(true);
@@ -39,7 +39,7 @@ describe("inside the desktop shell", () => {
     const handler = () => {};
     expect(await listen("drag-drop", handler)).toBe(unlisten);
     expect(bridge.listen).toHaveBeenCalledWith("drag-drop", handler);
-    expect(channel(handler)).toEqual({ channel: 7 });
+    expect(channel(handler)).toBe("__CHANNEL__:7");
   });
 
   test("a refusal reaches the caller as the native side's text", async () => {
