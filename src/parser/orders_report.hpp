@@ -41,9 +41,10 @@ struct SkuSales {
     double gross_item_sales = 0.0;  // sum of item price minus item tax
 };
 
-// The reader's result. Move it, never copy it: the views in every member point into `texts`.
+// The reader's result. The views in every member point into `texts`, which copies share, so a
+// copy or a moved-to record keeps them valid.
 struct AmazonOrders {
-    std::unique_ptr<TextPool> texts = std::make_unique<TextPool>();
+    std::shared_ptr<TextPool> texts = std::make_shared<TextPool>();
     std::vector<OrderRow> order_rows;  // file order
     std::vector<FormatIssue> missing_columns;
     std::vector<UnknownColumn> unknown_columns;

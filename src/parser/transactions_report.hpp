@@ -60,10 +60,10 @@ struct ChargeTally {
     double amount = 0.0;
 };
 
-// The reader's result. Move it, never copy it: the views in every member point into `texts`
-// (or, for `account_charges` keys, at the static category keys below).
+// The reader's result. The views in every member point into `texts`, which copies share (the
+// `account_charges` keys point at the static category keys below).
 struct TransactionTotals {
-    std::unique_ptr<TextPool> texts = std::make_unique<TextPool>();
+    std::shared_ptr<TextPool> texts = std::make_shared<TextPool>();
     std::uint64_t counted_rows = 0;
     std::optional<DateTime> first_payment_at;  // over every dated row, transfers included
     std::optional<DateTime> last_payment_at;
