@@ -1,0 +1,206 @@
+#include "platform/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/program_setup.hpp"
+#include "platform/plugins/sql/sql.hpp"
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct MigrationText {
+    std::int64_t version;
+    const char* file;
+    std::size_t bytes;
+    const char* sha384;
+};
+
+const MigrationText migration_texts[] = {
+    {1, "0001_create_sku_costs_table.sql", 144,
+     "71a1d3260afbb903b6afbb0263f74db2e393c85066e78422"
+     "6c5bf816c4f1b5e25b7fb634199fdf7da749c721652033f0"},
+    {2, "0002_create_reports_table.sql", 327,
+     "0595835c18af909ae024904b4337b88c8322c5150c9c9b93"
+     "b833dd9d4331eda2e9063c12b2c4b980e566d70560de98c8"},
+    {3, "0003_add_sku_cost_components.sql", 245,
+     "88fb466da6f317a57cff02f1bf9795a0273c85c1ccac4750"
+     "556278911462fedcf58bcd44b1252d9a31af593063489a66"},
+    {4, "0004_create_workspaces_table.sql", 465,
+     "bbbf6a6acd86768fb2b3ca2c8248daceddbf7134f716f1c4"
+     "4db1aee21a4b8f0415e4f56568e33c089a6ba59e19fbb31f"},
+    {5, "0005_scope_data_to_workspace.sql", 1630,
+     "2052765eeb27dd78d7b167e9143c9e8b036ea339d10b1442"
+     "3a8c38ce02b902a202544ad94ea646fba039d36dd8e4b084"},
+};
+
+// A checkout that turned line endings or added a final line break would make every existing
+// database refuse to open.
+TEST(BuiltinMigrations, TextsAreByteExactOnDiskAndInTheProgram) {
+    auto embedded = program_migrations();
+    ASSERT_EQ(embedded.size(), 5u);
+    const char* descriptions[] = {"create_sku_costs_table", "create_reports_table",
+                                  "add_sku_cost_components", "create_workspaces_table",
+                                  "scope_data_to_workspace"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const MigrationText& m = migration_texts[i];
+        SCOPED_TRACE(m.file);
+        std::string on_disk =
+            read_bytes(fs::path(ZT_SOURCE_DIR) / "config" / "migrations" / m.file);
+        EXPECT_EQ(on_disk.size(), m.bytes);
+        EXPECT_EQ(platform::sql::to_hex(platform::sql::sha384(on_disk)), m.sha384);
+        EXPECT_EQ(embedded[i].version, m.version);
+        EXPECT_EQ(embedded[i].description, descriptions[i]);
+        EXPECT_EQ(embedded[i].sql, on_disk);
+    }
+}
+
+TEST(BuiltinConfig, HoldsTheProgramsIdentityWindowAndUpdater) {
+    platform::ConfigOutcome built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.config.has_value()) << built.error;
+    const platform::AppConfig& c = *built.config;
+    EXPECT_EQ(c.product_name, "Zentally");
+    EXPECT_EQ(c.identifier, "com.zentally.app");
+    EXPECT_EQ(c.version, "3.10.1");
+    EXPECT_EQ(c.description, "Offline net-profit calculator for Indian marketplace sellers");
+    ASSERT_EQ(c.windows.size(), 1u);
+    const platform::WindowConfig& w = c.windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.url, "index.html");
+    EXPECT_EQ(w.title, "Zentally");
+    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1440, 900));
+    EXPECT_EQ(std::make_pair(w.min_width, w.min_height), std::make_pair(1024, 680));
+    EXPECT_TRUE(w.center);
+    EXPECT_FALSE(c.csp.has_value());
+
+    ASSERT_EQ(c.updater.endpoints.size(), 1u);
+    const std::string& endpoint = c.updater.endpoints[0];
+    EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
+    EXPECT_TRUE(endpoint.ends_with("/updates/latest.json")) << endpoint;
+    EXPECT_EQ(c.updater.pubkey.size(), 152u);
+    EXPECT_EQ(c.updater.install_mode, "passive");
+    // Nothing of the SQL plugin is configured, so nothing opens a database at start-up.
+    EXPECT_FALSE(c.plugins.contains("sql"));
+}
+
+TEST(BuiltinConfig, AppPluginAnswersTheVersion) {
+    platform::ConfigOutcome built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.config.has_value());
+    platform::Plugin app = platform::make_app_plugin(*built.config);
+    ASSERT_FALSE(app.commands.empty());
+    EXPECT_EQ(app.commands[0].name, "version");
+    platform::Request request{"plugin:app|version"};
+    struct NoHost : platform::Host {
+        void post_to_main(std::function<void()> t) override { t(); }
+        void emit(const std::string&, const platform::Json&) override {}
+        void send_channel(std::uint64_t, const platform::Json&) override {}
+    } host;
+    platform::Json scope;
+    platform::Answer a = app.commands[0].fn(platform::Call{request, scope, host});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.text, "\"3.10.1\"");
+}
+
+TEST(BuiltinConfig, BrokenTextIsAnError) {
+    EXPECT_FALSE(platform::build_config("{").config.has_value());
+    EXPECT_EQ(platform::build_config(R"({"productName": "Z"})").error.rfind("configuration: ", 0),
+              0u);
+}
+
+// The page's permission list, through the router, against plugins that accept every name.
+TEST(PermissionList, AllowsThePagesCommandsAndRefusesTheRest) {
+    platform::ConfigOutcome built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.config.has_value());
+    struct Inline : platform::Host {
+        void post_to_main(std::function<void()> t) override { t(); }
+        void emit(const std::string&, const platform::Json&) override {}
+        void send_channel(std::uint64_t, const platform::Json&) override {}
+    } host;
+    platform::Router router(built.config->acl, host, 1);
+    for (const char* plugin : {"app", "event", "sql", "dialog", "opener", "updater", "process",
+                               "fs", "shell", "window"}) {
+        platform::Plugin p{plugin, {}, {}};
+        for (const char* command : {"version",
+                                    "listen",
+                                    "unlisten",
+                                    "load",
+                                    "execute",
+                                    "select",
+                                    "close",
+                                    "open",
+                                    "save",
+                                    "message",
+                                    "ask",
+                                    "open_url",
+                                    "open_path",
+                                    "reveal_item_in_dir",
+                                    "check",
+                                    "download",
+                                    "install",
+                                    "download_and_install",
+                                    "restart",
+                                    "exit",
+                                    "read_text_file",
+                                    "execute",
+                                    "spawn",
+                                    "close"}) {
+            p.commands.push_back({command,
+                                  [](const platform::Call&) { return platform::answer_value("1"); },
+                                  platform::Runs::main_thread});
+        }
+        router.add_plugin(std::move(p));
+    }
+    const char* allowed[] = {
+        "plugin:app|version",     "plugin:event|listen",
+        "plugin:event|unlisten",  "plugin:sql|load",
+        "plugin:sql|execute",     "plugin:sql|select",
+        "plugin:sql|close",       "plugin:dialog|open",
+        "plugin:dialog|save",     "plugin:dialog|message",
+        "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+        "plugin:updater|check",   "plugin:updater|download",
+        "plugin:updater|install", "plugin:updater|download_and_install",
+        "plugin:process|restart",
+    };
+    const char* refused[] = {
+        "plugin:process|exit",      "plugin:dialog|ask",    "plugin:opener|open_path",
+        "plugin:fs|read_text_file", "plugin:shell|execute", "plugin:shell|spawn",
+        "plugin:window|close",      "plugin:sql|Load",      "plugin:sql|load ",
+        "plugin:SQL|load",          "plugin:sql|",          "plugin:",
+    };
+    auto call = [&](const char* name) {
+        platform::Answer answer;
+        router.invoke(platform::Request{name}, [&](platform::Answer a) { answer = std::move(a); });
+        return answer;
+    };
+    for (const char* name : allowed) {
+        SCOPED_TRACE(name);
+        platform::Answer a = call(name);
+        EXPECT_TRUE(a.ok) << a.text;
+    }
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        platform::Answer a = call(name);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, "Command " + std::string(name) + " not allowed by ACL");
+    }
+    // The opener's address rule travels with its permission, for the plugin to apply.
+    const platform::Permission* open_url = built.config->acl.find("plugin:opener|open_url");
+    ASSERT_NE(open_url, nullptr);
+    EXPECT_EQ(open_url->scope["urlPrefixes"],
+              (platform::Json{"mailto:", "tel:", "http://", "https://"}));
+}
+
+}  // namespace
+}  // namespace zt
