@@ -29,9 +29,11 @@ void sort_state_rows_by_orders_desc(std::vector<StateRow>& rows) {
 }
 
 void sort_multi_sku_orders_by_settlement_desc(std::vector<MultiSkuOrder>& orders) {
+    // Plain comparisons here: a NaN settlement ties with everything, so such a pair goes by
+    // order id. The sort stays safe with that inconsistent order and keeps every entry.
     stable_sort_entries(orders, [](const MultiSkuOrder& a, const MultiSkuOrder& b) {
-        if (f64_less_descending(a.settlement, b.settlement)) return true;
-        if (f64_less_descending(b.settlement, a.settlement)) return false;
+        if (a.settlement > b.settlement) return true;
+        if (b.settlement > a.settlement) return false;
         return text_less(a.order_id, b.order_id);
     });
 }

@@ -5,6 +5,8 @@
 // Texts compare as unsigned bytes, a prefix first ("SKU-10" < "SKU-9" < "sku-1"). f64 keys compare
 // as plain IEEE values, with one addition so that a NaN key still gives a consistent order: NaN
 // keys sort after every number, ascending or descending, and tie among themselves. -0.0 == 0.0.
+// Multi-SKU orders by settlement are the exception: there a NaN ties with every settlement and
+// the pair goes by order id.
 
 #include <algorithm>
 #include <cstddef>

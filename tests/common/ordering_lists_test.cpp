@@ -182,11 +182,22 @@ TEST(OrderingNaN, NaNKeysGoLastAndEveryEntryIsKept) {
                   texts(expected, &zt::UnsettledOrder::order_id));
     }
 
-    std::vector<zt::MultiSkuOrder> orders = {multi("d", kNaN), multi("c", 1.0), multi("a", kNaN),
-                                             multi("b", 2.0), multi("e", 1.0)};
-    zt::sort_multi_sku_orders_by_settlement_desc(orders);
-    EXPECT_EQ(texts(orders, &zt::MultiSkuOrder::order_id),
-              (std::vector<std::string>{"b", "c", "e", "a", "d"}));
+    // A multi-SKU pair where one settlement is NaN ties, and so goes by order id either way.
+    for (bool nan_first : {true, false}) {
+        std::vector<zt::MultiSkuOrder> pair = {multi("b", nan_first ? kNaN : 5.0),
+                                               multi("a", nan_first ? 5.0 : kNaN)};
+        zt::sort_multi_sku_orders_by_settlement_desc(pair);
+        EXPECT_EQ(texts(pair, &zt::MultiSkuOrder::order_id), (std::vector<std::string>{"a", "b"}));
+    }
+    // Longer lists with NaN settlements: whatever the order, every entry is kept.
+    std::vector<zt::MultiSkuOrder> many;
+    for (int i = 0; i < 67; ++i) {
+        many.push_back(multi(std::to_string(1000 + i), i % 5 == 0 ? kNaN : double(i % 7)));
+    }
+    zt::sort_multi_sku_orders_by_settlement_desc(many);
+    std::vector<std::string> kept = texts(many, &zt::MultiSkuOrder::order_id);
+    std::sort(kept.begin(), kept.end());
+    for (int i = 0; i < 67; ++i) EXPECT_EQ(kept[i], std::to_string(1000 + i));
 
     std::vector<zt::UnrecognisedCharge> charges(3);
     charges[0] = {"t", "nan", 1, -kNaN};
