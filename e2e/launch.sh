@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Started by WebKitWebDriver in place of the program, so the test can read the program's exit
-# status once the window has closed.
-"$ZT_E2E_PROGRAM" "$@"
+# Started by WebKitWebDriver in place of the program, so the test knows the program's process id
+# (to end it should the driver leave it behind) and can read its exit status once the window has
+# closed.
+"$ZT_E2E_PROGRAM" "$@" &
+pid=$!
+echo "$pid" >"$ZT_E2E_PID_FILE"
+wait "$pid"
 status=$?
 echo "$status" >"$ZT_E2E_EXIT_FILE"
 exit "$status"

@@ -1,116 +1,27 @@
-// Starts the real program under the X server of xvfb-run and drives its window through
-// WebKitWebDriver: the page from app://, a command round trip through the bridge, the window's
-// title and minimum size, and a clean exit when the window closes.
+// The real program under Xvfb: set-up without a display, the page from app://, commands and
+// events through the bridge, dropped files, the safety rules, the window's title and sizes, and
+// a clean exit when the window closes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { spawnSync, execFileSync } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { remote } from "webdriverio";
+import { dragFiles, output, program, startProgram, waitFor, windowId } from "./session.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "..");
-const program = path.resolve(process.env.ZT_PROGRAM ?? path.join(root, "build", "zentally"));
-const output = path.join(here, "output");
-const scratch = mkdtempSync(path.join(tmpdir(), "zentally-e2e-"));
-const exitFile = path.join(scratch, "exit-status");
-
-let driver;
+let session;
 let browser;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitFor(check, what, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// The page's own bridge, called from inside the page. (A result with an "error" key would be
-// taken for a driver error, hence "message".)
-function invoke(cmd, args) {
-  return browser.executeAsync(
-    (cmd, args, done) => {
-      window.__ZENTALLY__.invoke(cmd, args).then(
-        (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, type: typeof error, message: error }),
-      );
-    },
-    cmd,
-    args,
-  );
-}
-
-function windowId() {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  const line = tree.split("\n").find((l) => /^\s*0x[0-9a-f]+ "Zentally": \(/.test(l));
-  return line ? line.trim().split(/\s+/)[0] : null;
-}
-
 before(async () => {
-  assert.ok(existsSync(program), `no program at ${program}; build it first`);
-  mkdirSync(output, { recursive: true });
-  const port = await freePort();
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: path.join(scratch, "data"),
-      XDG_CACHE_HOME: path.join(scratch, "cache"),
-      ZT_E2E_PROGRAM: program,
-      ZT_E2E_EXIT_FILE: exitFile,
-    },
-    stdio: ["ignore", "inherit", "inherit"],
-  });
-  await waitFor(
-    () =>
-      fetch(`http://127.0.0.1:${port}/status`).then(
-        (r) => r.ok,
-        () => false,
-      ),
-    "the driver",
-  );
-  browser = await remote({
-    hostname: "127.0.0.1",
-    port,
-    logLevel: "warn",
-    connectionRetryTimeout: 15000,
-    connectionRetryCount: 0,
-    capabilities: {
-      browserName: "Zentally",
-      // WebKitWebDriver speaks the classic protocol only.
-      "wdio:enforceWebDriverClassic": true,
-      "webkitgtk:browserOptions": {
-        binary: path.join(here, "launch.sh"),
-        args: ["--automation"],
-      },
-    },
-  });
+  session = await startProgram();
+  browser = session.browser;
 });
 
 after(async () => {
-  if (browser) await browser.deleteSession().catch(() => {});
-  if (driver) driver.kill();
-  rmSync(scratch, { recursive: true, force: true });
+  if (session) await session.stop();
 });
 
 test("without a display the program fails to set up, with status 101", () => {
-  const env = { ...process.env, XDG_DATA_HOME: path.join(scratch, "no-display") };
+  const env = { ...process.env, XDG_DATA_HOME: path.join(session.scratch, "no-display") };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const run = spawnSync(program, [], { env, encoding: "utf8", timeout: 10000 });
@@ -119,24 +30,22 @@ test("without a display the program fails to set up, with status 101", () => {
 });
 
 test("the page loads from app:// with its title", async () => {
-  await waitFor(async () => (await browser.getUrl()).startsWith("app://localhost/"), "the page");
   assert.equal(await browser.getUrl(), "app://localhost/index.html");
-  await waitFor(
-    () => browser.execute(() => document.readyState === "complete"),
-    "the page to finish loading",
-  );
   assert.equal(await browser.getTitle(), "Zentally");
 });
 
 test("a command goes through the bridge and back", async () => {
-  assert.deepEqual(await invoke("plugin:app|version", {}), { ok: true, value: "3.10.1" });
+  assert.deepEqual(await session.invoke("plugin:app|version", {}), {
+    ok: true,
+    value: "3.10.1",
+  });
   // refusals arrive as the plain message text
-  assert.deepEqual(await invoke("no_such_command", {}), {
+  assert.deepEqual(await session.invoke("no_such_command", {}), {
     ok: false,
     type: "string",
     message: "Command no_such_command not found",
   });
-  assert.deepEqual(await invoke("plugin:process|exit", { code: 0 }), {
+  assert.deepEqual(await session.invoke("plugin:process|exit", { code: 0 }), {
     ok: false,
     type: "string",
     message: "Command plugin:process|exit not allowed by ACL",
@@ -145,14 +54,17 @@ test("a command goes through the bridge and back", async () => {
   const heard = await browser.executeAsync((done) => {
     const bridge = window.__ZENTALLY__;
     const got = [];
-    bridge.listen("ping", (e) => got.push(e)).then(async (stop) => {
-      await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 1 } });
-      await new Promise((r) => setTimeout(r, 100));
-      await stop();
-      await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 2 } });
-      await new Promise((r) => setTimeout(r, 100));
-      done(got);
-    }, (e) => done(String(e)));
+    bridge.listen("ping", (e) => got.push(e)).then(
+      async (stop) => {
+        await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 1 } });
+        await new Promise((r) => setTimeout(r, 100));
+        await stop();
+        await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 2 } });
+        await new Promise((r) => setTimeout(r, 100));
+        done(got);
+      },
+      (e) => done(String(e)),
+    );
   });
   assert.equal(heard.length, 1);
   assert.equal(heard[0].event, "ping");
@@ -161,17 +73,39 @@ test("a command goes through the bridge and back", async () => {
 });
 
 test("a database command runs off the main thread and answers", async () => {
-  assert.deepEqual(await invoke("plugin:sql|load", { db: "sqlite:sku_costs.db" }), {
+  assert.deepEqual(await session.invoke("plugin:sql|load", { db: "sqlite:sku_costs.db" }), {
     ok: true,
     value: "sqlite:sku_costs.db",
   });
-  const rows = await invoke("plugin:sql|select", {
+  const rows = await session.invoke("plugin:sql|select", {
     db: "sqlite:sku_costs.db",
     query: "SELECT id, name FROM workspaces WHERE id = $1",
     values: [1],
   });
   assert.deepEqual(rows, { ok: true, value: [{ id: 1, name: "My business" }] });
-  assert.ok(existsSync(path.join(scratch, "data", "com.zentally.app", "sku_costs.db")));
+  assert.ok(existsSync(path.join(session.scratch, "data", "com.zentally.app", "sku_costs.db")));
+});
+
+test("files dragged onto the window reach the page as events", async () => {
+  const files = [
+    path.join(session.scratch, "Orders Aug.txt"),
+    path.join(session.scratch, "payments.csv"),
+  ];
+  for (const f of files) writeFileSync(f, "x");
+
+  assert.deepEqual(await dragFiles(session, "drop", 300, 200, files), [
+    { type: "enter", paths: files, position: { x: 300, y: 200 } },
+    { type: "over", position: { x: 305, y: 205 } },
+    { type: "drop", paths: files, position: { x: 305, y: 205 } },
+  ]);
+  // the web view did not open the dropped file in place of the page
+  assert.equal(await browser.getUrl(), "app://localhost/index.html");
+
+  assert.deepEqual(await dragFiles(session, "leave", 300, 200, files), [
+    { type: "enter", paths: files, position: { x: 300, y: 200 } },
+    { type: "over", position: { x: 305, y: 205 } },
+    { type: "leave" },
+  ]);
 });
 
 test("the page cannot leave its origin or run inline script", async () => {
@@ -201,6 +135,9 @@ test("the window has its title, size and minimum size", async () => {
   assert.match(info, /xwininfo: Window id: 0x[0-9a-f]+ "Zentally"/);
   assert.match(info, /Width: 1440\n/);
   assert.match(info, /Height: 900\n/);
+  // centred on the 1920 by 1080 screen
+  assert.match(info, /Absolute upper-left X: {2}240\n/);
+  assert.match(info, /Absolute upper-left Y: {2}90\n/);
 
   await browser.saveScreenshot(path.join(output, "window.png"));
 
@@ -214,11 +151,5 @@ test("the window has its title, size and minimum size", async () => {
 });
 
 test("closing the window ends the program with status 0", async () => {
-  await browser.deleteSession();
-  browser = undefined;
-  const status = await waitFor(
-    () => (existsSync(exitFile) ? readFileSync(exitFile, "utf8").trim() : null),
-    "the program to exit",
-  );
-  assert.equal(status, "0");
+  assert.equal(await session.close(), "0");
 });

@@ -1,0 +1,161 @@
+// One run of the real program under the X server of xvfb-run, driven through WebKitWebDriver,
+// with a scratch data folder of its own.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { remote } from "webdriverio";
+
+export const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..");
+export const program = path.resolve(process.env.ZT_PROGRAM ?? path.join(root, "build", "zentally"));
+export const output = path.join(here, "output");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitFor(check, what, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The X id of the program's window, found by its title.
+export function windowId() {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const line = tree.split("\n").find((l) => /^\s*0x[0-9a-f]+ "Zentally": \(/.test(l));
+  return line ? line.trim().split(/\s+/)[0] : null;
+}
+
+export async function startProgram(extraEnv = {}) {
+  if (!existsSync(program)) throw new Error(`no program at ${program}; build it first`);
+  mkdirSync(output, { recursive: true });
+  const scratch = mkdtempSync(path.join(tmpdir(), "zentally-e2e-"));
+  const exitFile = path.join(scratch, "exit-status");
+  const pidFile = path.join(scratch, "pid");
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: {
+      ...process.env,
+      ...extraEnv,
+      XDG_DATA_HOME: path.join(scratch, "data"),
+      XDG_CACHE_HOME: path.join(scratch, "cache"),
+      ZT_E2E_PROGRAM: program,
+      ZT_E2E_EXIT_FILE: exitFile,
+      ZT_E2E_PID_FILE: pidFile,
+    },
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  const session = {
+    scratch,
+    browser: null,
+    // The page's own bridge, called from inside the page. (A result with an "error" key would
+    // be taken for a driver error, hence "message".)
+    invoke(cmd, args) {
+      return session.browser.executeAsync(
+        (cmd, args, done) => {
+          window.__ZENTALLY__.invoke(cmd, args).then(
+            (value) => done({ ok: true, value }),
+            (error) => done({ ok: false, type: typeof error, message: error }),
+          );
+        },
+        cmd,
+        args,
+      );
+    },
+    // Closes the window through the driver and answers the program's exit status.
+    async close() {
+      await session.browser.deleteSession();
+      session.browser = null;
+      return waitFor(
+        () => (existsSync(exitFile) ? readFileSync(exitFile, "utf8").trim() : null),
+        "the program to exit",
+      );
+    },
+    async stop() {
+      if (session.browser) await session.browser.deleteSession().catch(() => {});
+      driver.kill();
+      if (existsSync(pidFile) && !existsSync(exitFile)) {
+        try {
+          process.kill(Number(readFileSync(pidFile, "utf8")));
+        } catch {
+          // already gone
+        }
+      }
+      rmSync(scratch, { recursive: true, force: true });
+    },
+  };
+  try {
+    await waitFor(
+      () =>
+        fetch(`http://127.0.0.1:${port}/status`).then(
+          (r) => r.ok,
+          () => false,
+        ),
+      "the driver",
+    );
+    session.browser = await remote({
+      hostname: "127.0.0.1",
+      port,
+      logLevel: "warn",
+      // A program that cannot start leaves the new session hanging for minutes otherwise.
+      connectionRetryTimeout: 15000,
+      connectionRetryCount: 0,
+      capabilities: {
+        browserName: "Zentally",
+        // WebKitWebDriver speaks the classic protocol only.
+        "wdio:enforceWebDriverClassic": true,
+        "webkitgtk:browserOptions": {
+          binary: path.join(here, "launch.sh"),
+          args: ["--automation"],
+        },
+      },
+    });
+    await waitFor(
+      () => session.browser.execute(() => document.readyState === "complete"),
+      "the page to finish loading",
+    );
+  } catch (e) {
+    await session.stop();
+    throw e;
+  }
+  return session;
+}
+
+// Drags `files` onto the window at (x, y) of the window, then 5 pixels further, and drops them
+// there or leaves; answers the drag-drop payloads the page received.
+export async function dragFiles(session, mode, x, y, files) {
+  const helper = path.join(session.scratch, "xdnd_drop");
+  if (!existsSync(helper)) {
+    execFileSync("cc", ["-O1", "-o", helper, path.join(here, "xdnd_drop.c"), "-lX11"]);
+  }
+  const { browser } = session;
+  await browser.executeAsync((done) => {
+    window.__drags = [];
+    if (window.__dragListening) return done();
+    window.__dragListening = true;
+    window.__ZENTALLY__.listen("drag-drop", (e) => window.__drags.push(e.payload)).then(() =>
+      done(),
+    );
+  });
+  const id = await waitFor(windowId, "the window in the X tree");
+  execFileSync(path.join(session.scratch, "xdnd_drop"), [id, String(x), String(y), mode, ...files]);
+  return waitFor(async () => {
+    const seen = await browser.execute(() => window.__drags);
+    return seen.length > 0 && seen[seen.length - 1].type === mode ? seen : null;
+  }, `the ${mode} event`);
+}
