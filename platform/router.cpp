@@ -147,7 +147,7 @@ struct Router::State {
     Acl acl;
     Host& host;
     ProgramHandler program;
-    std::vector<Plugin> plugins;
+    std::deque<Plugin> plugins;  // references stay valid while plugins are added
 
     std::mutex mutex;
     std::condition_variable wake;
