@@ -108,6 +108,26 @@ test("files dragged onto the window reach the page as events", async () => {
   ]);
 });
 
+test("a reloaded page hears nothing meant for the listeners of the one before", async () => {
+  await browser.executeAsync((done) => {
+    window.__ZENTALLY__.listen("ping", () => {}).then(() => done());
+  });
+  await browser.refresh();
+  await waitFor(() => browser.execute(() => document.readyState === "complete"), "the reload");
+  const heard = await browser.executeAsync((done) => {
+    const bridge = window.__ZENTALLY__;
+    const got = [];
+    // every callback id an old listener could still name now belongs to this page
+    for (let i = 0; i < 50; i++) bridge.transformCallback((e) => got.push(e));
+    bridge.listen("ping", (e) => got.push(e)).then(async () => {
+      await bridge.invoke("plugin:event|emit", { event: "ping", payload: null });
+      await new Promise((r) => setTimeout(r, 150));
+      done(got.length);
+    });
+  });
+  assert.equal(heard, 1);
+});
+
 test("the page cannot leave its origin or run inline script", async () => {
   await browser.execute(() => {
     window.location.href = "file:///etc/hostname";

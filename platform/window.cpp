@@ -216,6 +216,14 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      nullptr);
 }
 
+// A new document has its own callback ids, so the old document's listeners must not hear its
+// events.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED && current_host != nullptr) {
+        current_host->events.listeners.clear();
+    }
+}
+
 void on_view_close(WebKitWebView*, gpointer) {
     if (current_host != nullptr && current_host->window != nullptr) {
         gtk_widget_destroy(current_host->window);
@@ -269,6 +277,7 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
@@ -312,8 +321,10 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
 
 void post_to_main_thread(std::function<void()> task) {
     auto* owned = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // Always queued, also from the main thread, so tasks keep their order and never run inside
+    // their poster.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
             (*static_cast<std::function<void()>*>(p))();
             return G_SOURCE_REMOVE;
