@@ -6,6 +6,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/write_text_file.hpp"
 #include "parser/amazon_report.hpp"
+#include "parser/preview_commands.hpp"
 
 namespace zt {
 namespace {
@@ -20,6 +21,9 @@ const std::array table{
     CommandEntry{"parse_amazon_reports",
                  {{"ordersReportPath", ArgKind::text}, {"transactionsReportPath", ArgKind::text}},
                  parse_amazon_reports_command},
+    CommandEntry{"preview_orders_file", {{"path", ArgKind::text}}, preview_orders_file_command},
+    CommandEntry{
+        "preview_transactions_file", {{"path", ArgKind::text}}, preview_transactions_file_command},
     CommandEntry{"write_text_file",
                  {{"path", ArgKind::text}, {"contents", ArgKind::text}},
                  write_text_file_command},
