@@ -124,9 +124,8 @@ SheetBuilder::Row& SheetBuilder::row_for(std::uint32_t row) {
     return *it;
 }
 
-bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
-    if (cell.kind == CellKind::empty) return true;
-    if (row >= kMaxSheetRows || col >= kMaxSheetColumns || cells_ >= max_cells_) return false;
+std::string* SheetBuilder::slot(std::uint32_t row, std::uint32_t col) {
+    if (row >= kMaxSheetRows || col >= kMaxSheetColumns || cells_ >= max_cells_) return nullptr;
     Row& r = row_for(row);
     if (r.cells.empty()) {
         r.first_col = col;
@@ -137,12 +136,26 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
     } else if (col - r.first_col >= r.cells.size()) {
         r.cells.resize(col - r.first_col + 1);
     }
-    std::string& text = r.cells[col - r.first_col];
-    text.clear();
-    append_cell_text(text, cell);
     ++cells_;
     min_col_ = std::min(min_col_, col);
     max_col_ = std::max(max_col_, col);
+    std::string* text = &r.cells[col - r.first_col];
+    text->clear();
+    return text;
+}
+
+bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
+    if (cell.kind == CellKind::empty) return true;
+    std::string* text = slot(row, col);
+    if (text == nullptr) return false;
+    append_cell_text(*text, cell);
+    return true;
+}
+
+bool SheetBuilder::add_text(std::uint32_t row, std::uint32_t col, std::string_view text) {
+    std::string* s = slot(row, col);
+    if (s == nullptr) return false;
+    s->assign(text);
     return true;
 }
 

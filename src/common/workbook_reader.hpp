@@ -35,6 +35,8 @@ public:
     // False when the position lies outside the sheet's bounds or the cell budget is spent; the
     // reader then stops with its own failure text. Empty cells are ignored.
     bool add(std::uint32_t row, std::uint32_t col, const Cell& cell);
+    // Adds a cell whose text is already final (a value, even when empty).
+    bool add_text(std::uint32_t row, std::uint32_t col, std::string_view text);
     bool full() const { return cells_ >= max_cells_; }
     // Copies the cells of sheet row `row` (the last row added) into the `count` rows below it.
     bool repeat_row(std::uint32_t row, std::uint64_t count);
@@ -49,6 +51,7 @@ private:
         std::vector<std::string> cells;
     };
     Row& row_for(std::uint32_t row);
+    std::string* slot(std::uint32_t row, std::uint32_t col);
 
     std::vector<Row> rows_;
     std::uint32_t min_col_ = UINT32_MAX;

@@ -2,7 +2,10 @@
 // ISO form; they are turned back into day numbers so that they read like every other format.
 
 #include <freexl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -105,12 +108,13 @@ Cell date_cell(const FreeXL_CellValue& v, bool epoch_1904) {
     return date_time_cell(serial + fraction);
 }
 
-class XlsReader final : public WorkbookReader {
+// A workbook open in FreeXL. Only ever used inside the child process of run_isolated.
+class FreeXlWorkbook {
 public:
-    explicit XlsReader(const void* handle) : handle_(handle) {}
-    ~XlsReader() override { freexl_close(handle_); }
-    XlsReader(const XlsReader&) = delete;
-    XlsReader& operator=(const XlsReader&) = delete;
+    explicit FreeXlWorkbook(const void* handle) : handle_(handle) {}
+    ~FreeXlWorkbook() { freexl_close(handle_); }
+    FreeXlWorkbook(const FreeXlWorkbook&) = delete;
+    FreeXlWorkbook& operator=(const FreeXlWorkbook&) = delete;
 
     Result<void> load() {
         unsigned int info = 0;
@@ -136,9 +140,12 @@ public:
         return {};
     }
 
-    const std::vector<std::string>& sheet_names() const override { return names_; }
+    const std::vector<std::string>& sheet_names() const { return names_; }
 
-    Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
+    // Hands every cell with a value to `emit` (row, column, cell); stops when `emit` answers
+    // false.
+    template <class Emit>
+    Result<void> read_sheet(std::size_t index, Emit&& emit) {
         if (index > 0xFFFF || freexl_select_active_worksheet(
                                   handle_, static_cast<unsigned short>(index)) != FREEXL_OK) {
             return fail(std::string(kPrefix) + "the sheet cannot be read");
@@ -175,10 +182,7 @@ public:
                     default:
                         continue;
                 }
-                if (!out.add(r, c, cell)) {
-                    return fail(std::string(kPrefix) + "the sheet holds more than " +
-                                std::to_string(out.max_cells()) + " cells");
-                }
+                if (!emit(r, c, cell)) return {};
             }
         }
         return {};
@@ -188,6 +192,173 @@ private:
     const void* handle_;
     std::vector<std::string> names_;
     bool epoch_1904_ = false;
+};
+
+Result<std::unique_ptr<FreeXlWorkbook>> open_freexl(const std::string& path) {
+    const void* handle = nullptr;
+    int rc = freexl_open(path.c_str(), &handle);
+    if (rc != FREEXL_OK) {
+        if (handle != nullptr) freexl_close(handle);
+        return fail(kPrefix + freexl_error_text(rc));
+    }
+    auto book = std::make_unique<FreeXlWorkbook>(handle);
+    auto loaded = book->load();
+    if (!loaded.ok()) return std::move(loaded).take_error();
+    return book;
+}
+
+// The child's answer travels as one buffer: a tag byte, then length-prefixed texts.
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_text(std::string& out, std::string_view text) {
+    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+struct Payload {
+    std::string_view data;
+    bool u32(std::uint32_t& v) {
+        if (data.size() < 4) return false;
+        v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[i]);
+        data.remove_prefix(4);
+        return true;
+    }
+    bool text(std::string_view& v) {
+        std::uint32_t n = 0;
+        if (!u32(n) || n > data.size()) return false;
+        v = data.substr(0, n);
+        data.remove_prefix(n);
+        return true;
+    }
+};
+
+// FreeXL has memory faults on damaged files (found by fuzzing), so it runs in a child process
+// whose crash ends in a failure text instead of taking the program down. `work` builds the
+// answer in the child; the parent gets those bytes, or a failure when the child did not finish.
+template <class Work>
+Result<std::string> run_isolated(Work&& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return fail(std::string(kPrefix) + "could not start the reader");
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return fail(std::string(kPrefix) + "could not start the reader");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string answer = work();
+        std::size_t done = 0;
+        while (done < answer.size()) {
+            ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return fail(std::string(kPrefix) + "the workbook is damaged and could not be read");
+    }
+    return answer;
+}
+
+Result<std::string_view> checked(const Result<std::string>& answer, char tag) {
+    if (!answer.ok()) return fail(answer.error());
+    std::string_view data = answer.value();
+    if (!data.empty() && data.front() == 'E') return fail(std::string(data.substr(1)));
+    if (data.empty() || data.front() != tag) {
+        return fail(std::string(kPrefix) + "the workbook is damaged and could not be read");
+    }
+    return data.substr(1);
+}
+
+class XlsReader final : public WorkbookReader {
+public:
+    explicit XlsReader(std::string path) : path_(std::move(path)) {}
+
+    Result<void> load() {
+        auto answer = run_isolated([&] {
+            auto book = open_freexl(path_);
+            if (!book.ok()) return "E" + book.error();
+            std::string out = "N";
+            for (const auto& name : book.value()->sheet_names()) put_text(out, name);
+            return out;
+        });
+        auto data = checked(answer, 'N');
+        if (!data.ok()) return std::move(data).take_error();
+        Payload p{data.value()};
+        std::string_view name;
+        while (!p.data.empty()) {
+            if (!p.text(name)) return fail(std::string(kPrefix) + "the sheet list is damaged");
+            names_.emplace_back(name);
+        }
+        return {};
+    }
+
+    const std::vector<std::string>& sheet_names() const override { return names_; }
+
+    Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
+        const std::uint64_t max_cells = out.max_cells();
+        auto answer = run_isolated([&] {
+            auto book = open_freexl(path_);
+            if (!book.ok()) return "E" + book.error();
+            std::string cells = "C";
+            std::string text;
+            std::uint64_t count = 0;
+            bool over = false;
+            auto read = book.value()->read_sheet(
+                index, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+                    if (++count > max_cells) {
+                        over = true;
+                        return false;
+                    }
+                    text.clear();
+                    append_cell_text(text, cell);
+                    put_u32(cells, r);
+                    put_u32(cells, c);
+                    put_text(cells, text);
+                    return true;
+                });
+            if (!read.ok()) return "E" + read.error();
+            if (over) {
+                return std::string("E") + kPrefix + "the sheet holds more than " +
+                       std::to_string(max_cells) + " cells";
+            }
+            return cells;
+        });
+        auto data = checked(answer, 'C');
+        if (!data.ok()) return std::move(data).take_error();
+        Payload p{data.value()};
+        std::uint32_t r = 0, c = 0;
+        std::string_view text;
+        while (!p.data.empty()) {
+            if (!p.u32(r) || !p.u32(c) || !p.text(text) || !out.add_text(r, c, text)) {
+                return fail(std::string(kPrefix) + "the sheet could not be read");
+            }
+        }
+        return {};
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
 };
 
 }  // namespace
@@ -203,13 +374,7 @@ Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path) {
             return fail(kPrefix + freexl_error_text(FREEXL_INVALID_CFBF_HEADER));
         }
     }
-    const void* handle = nullptr;
-    int rc = freexl_open(path.c_str(), &handle);
-    if (rc != FREEXL_OK) {
-        if (handle != nullptr) freexl_close(handle);
-        return fail(kPrefix + freexl_error_text(rc));
-    }
-    auto reader = std::make_unique<XlsReader>(handle);
+    auto reader = std::make_unique<XlsReader>(path);
     auto loaded = reader->load();
     if (!loaded.ok()) return std::move(loaded).take_error();
     return std::unique_ptr<WorkbookReader>(std::move(reader));

@@ -1,0 +1,38 @@
+// Inputs the fuzzers found crashing a reader; each must now end in a failure text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/workbook.hpp"
+
+namespace zt {
+namespace {
+
+const std::string kDir = std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/fuzz_regressions/";
+
+TEST(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
+    // FreeXL itself dies on this file; its child process does, the program does not.
+    const std::string path = kDir + "freexl_segfault.xls";
+    auto grid = read_sheet_rows(path, "Orders");
+    ASSERT_FALSE(grid.ok());
+    EXPECT_EQ(grid.error(), "Could not open " + path +
+                                " as a spreadsheet: Xls error: the workbook is damaged and could "
+                                "not be read");
+}
+
+TEST(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
+    for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
+        SCOPED_TRACE(entry.path().string());
+        for (const char* sheet : {"Orders", "Sheet1"}) {
+            auto grid = read_sheet_rows(entry.path().string(), sheet);
+            if (!grid.ok()) {
+                EXPECT_FALSE(grid.error().empty());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zt
