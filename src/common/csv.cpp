@@ -19,23 +19,95 @@ namespace zt {
 
 namespace {
 
-// The first byte equal to a, b or c in [p, end), or end.
-inline const char* find_any_of_3(const char* p, const char* end, char a, char b, char c) {
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+// Bits [from, to) of a 64-bit mask, 0 <= from <= to <= 64.
+constexpr std::uint64_t bit_range(unsigned from, unsigned to) {
+    const std::uint64_t below_to = to >= 64 ? kAll : (std::uint64_t{1} << to) - 1;
+    const std::uint64_t below_from = from >= 64 ? kAll : (std::uint64_t{1} << from) - 1;
+    return below_to & ~below_from;
+}
+
+// Bit i set when an odd number of bits at or below i are set: inside-quote positions.
+constexpr std::uint64_t prefix_xor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Where the quotes, delimiters, line breaks and non-ASCII bytes stand in 64 bytes of input;
+// bit i is byte i. Bytes past the end of the input match nothing.
+struct BlockMasks {
+    std::uint64_t quote = 0;
+    std::uint64_t delimiter = 0;
+    std::uint64_t line_break = 0;
+    std::uint64_t non_ascii = 0;
+};
+
+inline __attribute__((always_inline)) BlockMasks masks_of_64(const char* data, char delimiter) {
+    BlockMasks m;
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    const __m128i vc = _mm_set1_epi8(c);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                         _mm_cmpeq_epi8(v, vc));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i delim = _mm_set1_epi8(delimiter);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto bits = [](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v)));
+    };
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        const unsigned shift = 16 * k;
+        m.quote |= bits(_mm_cmpeq_epi8(v, quote)) << shift;
+        m.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << shift;
+        m.line_break |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << shift;
+        m.non_ascii |= bits(v) << shift;
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (data[i] == '"') m.quote |= bit;
+        if (data[i] == delimiter) m.delimiter |= bit;
+        if (data[i] == '\r' || data[i] == '\n') m.line_break |= bit;
+        if (static_cast<unsigned char>(data[i]) >= 0x80) m.non_ascii |= bit;
     }
 #endif
-    for (; p < end; ++p) {
-        if (*p == a || *p == b || *p == c) return p;
+    return m;
+}
+
+// The last bytes of the input, copied so that nothing past the end is read.
+__attribute__((noinline)) BlockMasks masks_of_tail(const char* at, std::size_t available,
+                                                   char delimiter) {
+    alignas(16) char padded[64] = {};
+    std::memcpy(padded, at, available);
+    BlockMasks m = masks_of_64(padded, delimiter);
+    const std::uint64_t valid = bit_range(0, static_cast<unsigned>(available));
+    m.quote &= valid;
+    m.delimiter &= valid;
+    m.line_break &= valid;
+    m.non_ascii &= valid;
+    return m;
+}
+
+inline __attribute__((always_inline)) BlockMasks block_masks(const char* at, const char* end,
+                                                             char delimiter) {
+    const auto available = static_cast<std::size_t>(end - at);
+    if (available >= 64) [[likely]]
+        return masks_of_64(at, delimiter);
+    return masks_of_tail(at, available, delimiter);
+}
+
+// The first byte at or after p that is the delimiter or a line break (or, with `quotes`, a
+// quote or a line break); end when there is none.
+const char* find_stop(const char* p, const char* end, char delimiter, bool quotes) {
+    while (p < end) {
+        const BlockMasks m = block_masks(p, end, delimiter);
+        const std::uint64_t stops = (quotes ? m.quote : m.delimiter) | m.line_break;
+        if (stops != 0) return p + __builtin_ctzll(stops);
+        p += 64;
     }
     return end;
 }
@@ -44,12 +116,32 @@ std::string os_error_text(int error) {
     return std::system_category().message(error);
 }
 
-// Appends a quoted field's content with each doubled quote made one.
-void append_unescaped(std::string& out, std::string_view content) {
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        out.push_back(content[i]);
-        if (content[i] == '"') ++i;
+// A quoted field as written (from its opening quote on) made into its value: the text up to the
+// closing quote with each doubled quote made one, then whatever follows, as written.
+void append_unquoted(std::string& out, std::string_view raw) {
+    std::size_t i = 1;
+    while (i < raw.size()) {
+        if (raw[i] == '"') {
+            if (i + 1 < raw.size() && raw[i + 1] == '"') {
+                out.push_back('"');
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        out.push_back(raw[i++]);
     }
+    out.append(raw.substr(std::min(i, raw.size())));
+}
+
+// Line breaks in the bytes (CR LF counting once).
+std::uint64_t count_line_breaks(std::string_view bytes) {
+    std::uint64_t lines = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))) ++lines;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -74,15 +166,23 @@ struct CsvReader::State {
     std::uint64_t records = 0;
     bool pending_cr = false;  // the last byte consumed was a CR, so an LF next ends no line
 
-    // Fields that differ from their raw bytes are built here, after the record is complete.
+    // Quoted fields that differ from their bytes between the quotes are built here once the
+    // record is complete.
     struct Fixup {
         std::size_t field;
-        std::string_view content;
-        std::string_view tail;
-        bool doubled_quotes;
+        std::string_view raw;
     };
     std::vector<Fixup> fixups;
     std::string scratch;
+
+    // One parsed record, before it is checked and handed out.
+    struct Parsed {
+        const char* raw_end = nullptr;  // end of the record's bytes
+        const char* next = nullptr;     // where the following record may start
+        char terminator = 0;            // the line break that ended it, 0 at the end of input
+        bool line_breaks_inside = false;
+        bool non_ascii = false;
+    };
 
     ~State() {
         if (owns_file && file != nullptr) std::fclose(file);
@@ -125,83 +225,208 @@ struct CsvReader::State {
         return {};
     }
 
-    enum class Parse { complete, need_more };
+    void add_field(CsvRecord& record, const char* from, const char* to, bool plain_quotes) {
+        const auto size = static_cast<std::size_t>(to - from);
+        if (size == 0 || *from != '"') {
+            record.fields.emplace_back(from, size);
+        } else if (plain_quotes && size >= 2 && to[-1] == '"') {
+            record.fields.emplace_back(from + 1, size - 2);
+        } else {
+            fixups.push_back({record.fields.size(), std::string_view(from, size)});
+            record.fields.emplace_back();
+        }
+    }
 
-    // Parses one record starting at `pos` (not at a line break). On completion `raw_end` is the
-    // end of its bytes, `next` where the following record may start, `lines` the line breaks
-    // inside quoted fields and `terminator` the byte that ended it (0 at the end of input).
-    Parse parse(CsvRecord& record, const char*& raw_end, const char*& next, std::uint64_t& lines,
-                char& terminator) {
+    // Fields of the record being parsed by blocks; copied into the record when it is complete.
+    std::vector<std::string_view> work;
+
+    // Adds the field [from, to) that holds no quote but possibly its first and last byte.
+    inline __attribute__((always_inline)) std::size_t add_simple(std::size_t n, const char* from,
+                                                                 const char* to) {
+        const auto size = static_cast<std::size_t>(to - from);
+        if (size >= 2 && *from == '"' && to[-1] == '"') {
+            work[n] = std::string_view(from + 1, size - 2);
+        } else if (size == 1 && *from == '"') {
+            work[n] = std::string_view();
+        } else {
+            work[n] = std::string_view(from, size);
+        }
+        return n + 1;
+    }
+
+    std::size_t add_any(std::size_t n, const char* from, const char* to, bool plain_quotes) {
+        const auto size = static_cast<std::size_t>(to - from);
+        if (size == 0 || *from != '"') {
+            work[n] = std::string_view(from, size);
+        } else if (plain_quotes && size >= 2 && to[-1] == '"') {
+            work[n] = std::string_view(from + 1, size - 2);
+        } else {
+            fixups.push_back({n, std::string_view(from, size)});
+            work[n] = std::string_view();
+        }
+        return n + 1;
+    }
+
+    // Parses the record at `pos` 64 bytes at a time. Quotes are taken as toggles, which gives
+    // the same fields as the byte-wise rules as long as every quote that enters a quoted part
+    // stands at the start of a field or right after another quote; otherwise, and when the
+    // record does not end inside the bytes held, answers false for the byte-wise parser.
+    bool parse_blocks(CsvRecord& record, Parsed& out) {
+        fixups.clear();
+        const char* const stop = end;
+        const char d = delimiter;
+        const char* cur = pos;
+        const char* field_start = pos;
+        std::size_t n = 0;
+        bool in_quotes = false;
+        bool after_stop = true;  // the byte before `cur` was a delimiter, line break or quote
+        bool field_has_inner_quote = false;
+        bool breaks_inside = false;
+        bool non_ascii = false;
+        for (;;) {
+            if (work.size() < n + 65) work.resize(std::max<std::size_t>(2 * work.size(), n + 65));
+            if (cur >= stop) {
+                if (!eof) return false;
+                n = add_any(n, field_start, stop, !field_has_inner_quote && !in_quotes);
+                out.raw_end = stop;
+                out.next = stop;
+                out.terminator = 0;
+                break;
+            }
+            const BlockMasks m = block_masks(cur, stop, d);
+            const std::uint64_t inside = prefix_xor(m.quote) ^ (in_quotes ? kAll : 0);
+            const std::uint64_t stops = m.quote | m.delimiter | m.line_break;
+            if ((m.quote & inside & ~((stops << 1) | (after_stop ? 1 : 0))) != 0) return false;
+            breaks_inside |= (m.line_break & inside) != 0;
+            const std::uint64_t separators = (m.delimiter | m.line_break) & ~inside;
+            const std::uint64_t record_ends = m.line_break & ~inside;
+            // Only the separators up to the first line break belong to this record.
+            const std::uint64_t mine =
+                record_ends != 0
+                    ? separators &
+                          bit_range(0, static_cast<unsigned>(__builtin_ctzll(record_ends) + 1))
+                    : separators;
+            const std::uint64_t starts = (separators << 1) | (field_start == cur ? 1 : 0);
+            // Quotes neither first nor last in their field; a quote in the last byte of the
+            // block is left out, the field's own last byte being checked when it is added.
+            const std::uint64_t inner_quotes =
+                m.quote & ~starts & ~(separators >> 1) & ~(std::uint64_t{1} << 63);
+            std::uint64_t s = mine;
+            if (inner_quotes == 0 && !field_has_inner_quote) [[likely]] {
+                while (s != 0) {
+                    const char* at = cur + __builtin_ctzll(s);
+                    n = add_simple(n, field_start, at);
+                    field_start = at + 1;
+                    s &= s - 1;
+                }
+            } else {
+                while (s != 0) {
+                    const auto i = static_cast<unsigned>(__builtin_ctzll(s));
+                    const char* at = cur + i;
+                    const unsigned from =
+                        field_start > cur ? static_cast<unsigned>(field_start - cur) : 0;
+                    const bool inner =
+                        field_has_inner_quote || (inner_quotes & bit_range(from, i)) != 0;
+                    n = add_any(n, field_start, at, !inner);
+                    field_has_inner_quote = false;
+                    field_start = at + 1;
+                    s &= s - 1;
+                }
+                const unsigned from =
+                    field_start > cur ? static_cast<unsigned>(field_start - cur) : 0;
+                if (from < 64 && (inner_quotes & bit_range(from, 64)) != 0) {
+                    field_has_inner_quote = true;
+                }
+            }
+            if (record_ends != 0) {
+                const auto i = static_cast<unsigned>(__builtin_ctzll(record_ends));
+                non_ascii |= (m.non_ascii & bit_range(0, i)) != 0;
+                out.raw_end = cur + i;
+                out.next = cur + i + 1;
+                out.terminator = cur[i];
+                break;
+            }
+            non_ascii |= m.non_ascii != 0;
+            in_quotes = (inside >> 63) != 0;
+            after_stop = (stops >> 63) != 0;
+            cur += 64;
+        }
+        out.line_breaks_inside = breaks_inside;
+        out.non_ascii = non_ascii;
+        record.fields.assign(work.data(), work.data() + n);
+        return true;
+    }
+
+    enum class Bytewise { complete, need_more };
+
+    // The record at `pos` by the rules themselves, byte by byte between stops.
+    Bytewise parse_bytewise(CsvRecord& record, Parsed& out) {
         record.fields.clear();
         fixups.clear();
-        lines = 0;
         const char* p = pos;
         const char d = delimiter;
         for (;;) {
             if (p == end) {
-                if (!eof) return Parse::need_more;
+                if (!eof) return Bytewise::need_more;
                 record.fields.emplace_back();  // after a delimiter at the very end
                 break;
             }
+            const char* field_start = p;
+            bool plain = true;
             if (*p == '"') {
-                const char* content = p + 1;
-                const char* q = content;
-                bool doubled = false;
+                const char* q = p + 1;
                 bool closed = false;
                 for (;;) {
-                    q = find_any_of_3(q, end, '"', '\r', '\n');
+                    q = find_stop(q, end, d, true);
                     if (q == end) {
-                        if (!eof) return Parse::need_more;
+                        if (!eof) return Bytewise::need_more;
                         break;
                     }
                     if (*q == '"') {
-                        if (q + 1 == end && !eof) return Parse::need_more;
+                        if (q + 1 == end && !eof) return Bytewise::need_more;
                         if (q + 1 < end && q[1] == '"') {
-                            doubled = true;
+                            plain = false;
                             q += 2;
                             continue;
                         }
                         closed = true;
                         break;
                     }
-                    if (*q == '\r' || q == content || q[-1] != '\r') ++lines;
+                    out.line_breaks_inside = true;
                     ++q;
                 }
-                std::string_view body(content, static_cast<std::size_t>(q - content));
-                std::string_view tail;
                 if (closed) {
                     p = q + 1;
-                    const char* t = find_any_of_3(p, end, d, '\r', '\n');
-                    if (t == end && !eof) return Parse::need_more;
-                    tail = std::string_view(p, static_cast<std::size_t>(t - p));
+                    const char* t = find_stop(p, end, d, false);
+                    if (t == end && !eof) return Bytewise::need_more;
+                    if (t != p) plain = false;
                     p = t;
                 } else {
-                    p = end;  // a quote that never closes takes the rest of the input
+                    plain = false;  // a quote that never closes takes the rest of the input
+                    p = end;
                 }
-                if (doubled || !tail.empty()) {
-                    fixups.push_back({record.fields.size(), body, tail, doubled});
-                }
-                record.fields.push_back(body);
             } else {
-                const char* t = find_any_of_3(p, end, d, '\r', '\n');
-                if (t == end && !eof) return Parse::need_more;
-                record.fields.emplace_back(p, static_cast<std::size_t>(t - p));
+                const char* t = find_stop(p, end, d, false);
+                if (t == end && !eof) return Bytewise::need_more;
                 p = t;
             }
+            add_field(record, field_start, p, plain);
             if (p == end) break;
             if (*p == d) {
                 ++p;
                 continue;
             }
-            raw_end = p;
-            terminator = *p;
-            next = p + 1;
-            return Parse::complete;
+            out.raw_end = p;
+            out.terminator = *p;
+            out.next = p + 1;
+            out.non_ascii = true;  // not tracked here; the check below decides
+            return Bytewise::complete;
         }
-        raw_end = end;
-        terminator = 0;
-        next = end;
-        return Parse::complete;
+        out.raw_end = end;
+        out.terminator = 0;
+        out.next = end;
+        out.non_ascii = true;
+        return Bytewise::complete;
     }
 
     void build_fixups(CsvRecord& record, std::size_t raw_size) {
@@ -212,15 +437,15 @@ struct CsvReader::State {
         scratch.reserve(raw_size);
         for (const Fixup& f : fixups) {
             const std::size_t start = scratch.size();
-            if (f.doubled_quotes) {
-                append_unescaped(scratch, f.content);
-            } else {
-                scratch.append(f.content);
-            }
-            scratch.append(f.tail);
+            append_unquoted(scratch, f.raw);
             record.fields[f.field] =
                 std::string_view(scratch.data() + start, scratch.size() - start);
         }
+    }
+
+    Result<bool> io_failure(Error error) {
+        finished = true;
+        return error;
     }
 
     Result<bool> next(CsvRecord& record) {
@@ -252,32 +477,28 @@ struct CsvReader::State {
                 if (auto r = refill(); !r.ok()) return io_failure(std::move(r).take_error());
                 continue;
             }
-            const char* raw_end = nullptr;
-            const char* after = nullptr;
-            std::uint64_t lines = 0;
-            char terminator = 0;
-            if (parse(record, raw_end, after, lines, terminator) == Parse::need_more) {
-                if (auto r = refill(); !r.ok()) return io_failure(std::move(r).take_error());
-                continue;
+            Parsed parsed;
+            if (!parse_blocks(record, parsed)) {
+                parsed = Parsed{};
+                if (parse_bytewise(record, parsed) == Bytewise::need_more) {
+                    if (auto r = refill(); !r.ok()) return io_failure(std::move(r).take_error());
+                    continue;
+                }
             }
             record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
-            const std::string_view raw(pos, static_cast<std::size_t>(raw_end - pos));
+            const std::string_view raw(pos, static_cast<std::size_t>(parsed.raw_end - pos));
             ++records;
-            line += lines + (terminator != 0 ? 1 : 0);
-            pending_cr = terminator == '\r';
-            pos = after;
-            if (!is_valid_utf8(raw)) {
+            if (parsed.line_breaks_inside) line += count_line_breaks(raw);
+            if (parsed.terminator != 0) ++line;
+            pending_cr = parsed.terminator == '\r';
+            pos = parsed.next;
+            if (parsed.non_ascii && !is_valid_utf8(raw)) {
                 record.fields.clear();
                 return fail(std::string(kCsvInvalidUtf8));
             }
             build_fixups(record, raw.size());
             return true;
         }
-    }
-
-    Result<bool> io_failure(Error error) {
-        finished = true;
-        return error;
     }
 };
 

@@ -43,7 +43,7 @@ struct CsvRecord {
 struct CsvOptions {
     char delimiter = ',';
     // Bytes asked of the file per read. Any value from 1 up gives the same records.
-    std::size_t chunk_size = 256 * 1024;
+    std::size_t chunk_size = 64 * 1024;
 };
 
 class CsvReader;

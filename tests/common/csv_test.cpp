@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "common/text.hpp"
 
 namespace zt {
 namespace {
@@ -63,6 +66,72 @@ std::filesystem::path scratch_file(const std::string& name, std::string_view byt
     return path;
 }
 
+// The reading rules written out byte by byte, as plainly as possible, to check the reader's
+// faster paths against.
+std::vector<Read> reference_read(std::string_view in, char d) {
+    std::vector<Read> out;
+    std::size_t i = in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::uint64_t line = 1;
+    bool pending_cr = false;
+    const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    for (;;) {
+        while (i < in.size() && is_break(in[i])) {
+            if (in[i] == '\r' || !pending_cr) ++line;
+            pending_cr = in[i] == '\r';
+            ++i;
+        }
+        if (i == in.size()) break;
+        Read r;
+        r.line = line;
+        r.byte = i;
+        const std::size_t start = i;
+        char terminator = 0;
+        for (;;) {
+            std::string f;
+            if (i < in.size() && in[i] == '"') {
+                ++i;
+                bool closed = false;
+                while (i < in.size()) {
+                    if (in[i] == '"') {
+                        if (i + 1 < in.size() && in[i + 1] == '"') {
+                            f += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                    f += in[i++];
+                }
+                while (closed && i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
+            } else {
+                while (i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
+            }
+            r.fields.push_back(f);
+            if (i == in.size()) break;
+            if (in[i] == d) {
+                ++i;
+                continue;
+            }
+            terminator = in[i++];
+            break;
+        }
+        const std::string_view raw = in.substr(start, (terminator != 0 ? i - 1 : i) - start);
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            if (raw[k] == '\r' || (raw[k] == '\n' && (k == 0 || raw[k - 1] != '\r'))) ++line;
+        }
+        if (terminator != 0) ++line;
+        pending_cr = terminator == '\r';
+        if (!is_valid_utf8(raw)) {
+            r.fields.clear();
+            r.error = std::string(kCsvInvalidUtf8);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 // Reads `text` over memory and from a file with many chunk sizes; every way must give
 // `expected`. Positions are compared when the expectation carries any.
 void expect_records(std::string_view text, char delimiter, const std::vector<Read>& expected) {
@@ -87,7 +156,12 @@ void expect_records(std::string_view text, char delimiter, const std::vector<Rea
 TEST(CsvReader, ByteOrderMarkSkippedOnlyAtTheStart) {
     expect_records("\xEF\xBB\xBFsku,qty\nA,1\n", ',',
                    {rec({"sku", "qty"}, 1, 3), rec({"A", "1"}, 2, 11)});
-    expect_records("sku\n\xEF\xBB\xBF" "A\n", ',', {rec({"sku"}), rec({"\xEF\xBB\xBF" "A"})});
+    expect_records(
+        "sku\n\xEF\xBB\xBF"
+        "A\n",
+        ',',
+        {rec({"sku"}), rec({"\xEF\xBB\xBF"
+                            "A"})});
     expect_records("\xEF\xBB\xBF", ',', {});
     expect_records("\xEF\xBB", ',', {Read{{}, std::string(kCsvInvalidUtf8)}});
 }
@@ -152,6 +226,51 @@ TEST(CsvReader, InvalidUtf8FailsThatRecordOnly) {
                    {Read{{}, bad}, Read{{}, bad}, Read{{}, bad}, rec({"fine"}), Read{{}, bad}});
     // Inside a quoted field spanning lines the whole record fails and reading goes on after it.
     expect_records("\"a\n\xFF\nb\"\nc\n", ',', {Read{{}, bad, 1, 0}, rec({"c"}, 4, 8)});
+}
+
+TEST(CsvReader, AgreesWithTheRulesOnRandomInput) {
+    // Pieces chosen to meet at block edges: quotes at and inside fields, escapes, both line
+    // breaks, non-ASCII and invalid bytes, long runs.
+    const std::vector<std::string> pieces = {"a",
+                                             "b",
+                                             ",",
+                                             ",",
+                                             "\t",
+                                             "\"",
+                                             "\"",
+                                             "\"\"",
+                                             "\n",
+                                             "\r",
+                                             "\r\n",
+                                             " ",
+                                             "é",
+                                             "₹",
+                                             "\xFF",
+                                             "\xE2\x82",
+                                             std::string(40, 'x'),
+                                             std::string(70, 'y'),
+                                             "\",\"",
+                                             "\"\t\""};
+    std::mt19937 random(20260801);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = round % 13 == 0 ? "\xEF\xBB\xBF" : "";
+        const int count = static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        const char delimiter = round % 2 == 0 ? ',' : '\t';
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::vector<Read> expected = reference_read(text, delimiter);
+        CsvReader reader(text, CsvOptions{delimiter});
+        ASSERT_EQ(drain(reader, true), expected);
+        if (round % 20 == 0) {
+            const auto path = scratch_file("random.csv", text);
+            for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+                SCOPED_TRACE(chunk);
+                auto file_reader = open_csv_file(path.string(), CsvOptions{delimiter, chunk});
+                ASSERT_TRUE(file_reader.ok());
+                ASSERT_EQ(drain(file_reader.value(), true), expected);
+            }
+        }
+    }
 }
 
 TEST(CsvReader, RecordNumbersCountFailedRecords) {
