@@ -35,7 +35,7 @@ int run_headless(std::istream& in, std::ostream& out) {
     const platform::AppConfig& config = *built.config;
     platform::headless::HeadlessHost host;
     platform::Router router(config.acl, host);
-    add_program_plugins(router, config);
+    add_program_plugins(router, config, PluginHost::headless);
     router.add_plugin(platform::make_app_plugin(config));
     router.add_plugin(headless_event_plugin());
     router.set_program_handler(dispatcher_handler());

@@ -1,5 +1,12 @@
 #include "lib/program_setup.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/plugins/dialog/dialog.hpp"
+#include "platform/plugins/opener/opener.hpp"
+#include "platform/plugins/process/process.hpp"
+#include "platform/plugins/updater/updater.hpp"
 #include "zt_builtin_config.hpp"
 
 namespace zt {
@@ -16,7 +23,33 @@ std::vector<platform::sql::Migration> program_migrations() {
     return list;
 }
 
-void add_program_plugins(platform::Router& router, const platform::AppConfig& config) {
+namespace {
+
+std::filesystem::path path_from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+}  // namespace
+
+void add_program_plugins(platform::Router& router, const platform::AppConfig& config,
+                         PluginHost host) {
+    platform::updater::UpdaterOptions updater;
+    updater.current_version = config.version;
+    updater.endpoints = config.updater.endpoints;
+    updater.pubkey = config.updater.pubkey;
+    router.add_plugin(platform::updater::make_updater_plugin(std::move(updater)));
+    router.add_plugin(
+        platform::process::make_process_plugin({[&router] { router.shutdown(); }, {}}));
+    const bool window = host == PluginHost::window;
+    router.add_plugin(platform::opener::make_opener_plugin(
+        window
+            ? platform::opener::desktop_launcher()
+            : platform::opener::recording_launcher(path_from_environment("ZENTALLY_OPENER_LOG"))));
+    router.add_plugin(platform::dialog::make_dialog_plugin(
+        window ? platform::dialog::gtk_backend()
+               : platform::dialog::queued_backend(path_from_environment("ZENTALLY_DIALOG_ANSWERS"),
+                                                  path_from_environment("ZENTALLY_DIALOG_LOG"))));
     platform::sql::SqlOptions sql{config.identifier, {}};
     sql.migrations[std::string(database_url)] = program_migrations();
     router.add_plugin(platform::sql::make_sql_plugin(std::move(sql)));

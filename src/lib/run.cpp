@@ -43,7 +43,7 @@ int run(int argc, char** argv) {
     platform::Router router(config.acl, host);
     router.add_plugin(platform::make_app_plugin(config));
     router.add_plugin(platform::window_event_plugin());
-    add_program_plugins(router, config);
+    add_program_plugins(router, config, PluginHost::window);
     router.set_program_handler(dispatcher_handler());
 
     platform::HostSettings settings;

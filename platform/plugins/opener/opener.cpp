@@ -1,0 +1,201 @@
+#include "platform/plugins/opener/opener.hpp"
+
+#include <gio/gio.h>
+
+#include <fstream>
+#include <mutex>
+
+namespace zt::platform::opener {
+namespace {
+
+namespace fs = std::filesystem;
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string take_error(GError* error) {
+    std::string text = error != nullptr ? error->message : "unknown error";
+    if (error != nullptr) g_error_free(error);
+    return text;
+}
+
+std::optional<std::string> launch_default(const std::string& uri) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
+    return take_error(error);
+}
+
+std::optional<std::string> show_in_file_manager(const fs::path& path) {
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    if (uri == nullptr) return take_error(error);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        g_free(uri);
+        return take_error(error);
+    }
+    const gchar* uris[] = {uri, nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_free(uri);
+    g_object_unref(bus);
+    if (reply == nullptr) return take_error(error);
+    g_variant_unref(reply);
+    return std::nullopt;
+}
+
+std::optional<std::string> reveal_in_folder(const fs::path& path) {
+    if (!show_in_file_manager(path)) return std::nullopt;
+    GError* error = nullptr;
+    gchar* folder = g_filename_to_uri(path.parent_path().c_str(), nullptr, &error);
+    if (folder == nullptr) return take_error(error);
+    std::optional<std::string> failed = launch_default(folder);
+    g_free(folder);
+    return failed;
+}
+
+std::string json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string js_string(std::string_view text) {
+    return json_text(Json(std::string(text)));
+}
+
+}  // namespace
+
+Launcher desktop_launcher() {
+    return Launcher{launch_default, reveal_in_folder};
+}
+
+Launcher recording_launcher(fs::path log) {
+    auto mutex = std::make_shared<std::mutex>();
+    auto record = [mutex, log](const Json& line) -> std::optional<std::string> {
+        if (log.empty()) return std::nullopt;
+        std::lock_guard lock(*mutex);
+        std::ofstream out(log, std::ios::app);
+        out << json_text(line) << '\n';
+        if (!out) return "could not write " + log.string();
+        return std::nullopt;
+    };
+    return Launcher{[record](const std::string& url) {
+                        return record({{"command", "open_url"}, {"url", url}});
+                    },
+                    [record](const fs::path& path) {
+                        return record({{"command", "reveal_item_in_dir"}, {"path", path.string()}});
+                    }};
+}
+
+std::vector<std::string> url_prefixes(const Json& scope) {
+    std::vector<std::string> prefixes;
+    if (!scope.is_object()) return prefixes;
+    auto found = scope.find("urlPrefixes");
+    if (found == scope.end() || !found->is_array()) return prefixes;
+    for (const Json& prefix : *found) {
+        if (prefix.is_string()) prefixes.push_back(prefix.get<std::string>());
+    }
+    return prefixes;
+}
+
+bool url_allowed(std::string_view url, const std::vector<std::string>& prefixes) {
+    // A strict parse refuses blanks, control characters and anything else that is no address.
+    GUri* parsed = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (parsed == nullptr) return false;
+    g_uri_unref(parsed);
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string normalized(url);
+    for (std::size_t i = 0; i < colon; ++i) normalized[i] = ascii_lower(normalized[i]);
+    for (const std::string& prefix : prefixes) {
+        std::string lower = prefix;
+        for (char& c : lower) c = ascii_lower(c);
+        if (!lower.empty() && normalized.starts_with(lower)) return true;
+    }
+    return false;
+}
+
+std::string not_allowed_url_text(std::string_view url) {
+    return "Not allowed to open url " + std::string(url);
+}
+
+std::string new_window_link_script(const std::vector<std::string>& prefixes) {
+    std::string list = "[";
+    for (const std::string& prefix : prefixes) {
+        if (list.size() > 1) list += ",";
+        std::string lower = prefix;
+        for (char& c : lower) c = ascii_lower(c);
+        list += js_string(lower);
+    }
+    list += "]";
+    return "(function () {\n"
+           "  const prefixes = " +
+           list +
+           ";\n"
+           "  window.addEventListener('click', function (event) {\n"
+           "    if (event.defaultPrevented || event.button !== 0) return;\n"
+           "    const target = event.target;\n"
+           "    const link = target && target.closest ? target.closest('a[href]') : null;\n"
+           "    if (!link) return;\n"
+           "    const newWindow = link.target === '_blank' || event.ctrlKey || event.shiftKey;\n"
+           "    const url = link.href;\n"
+           "    if (!newWindow || !prefixes.some((p) => url.toLowerCase().startsWith(p))) "
+           "return;\n"
+           "    event.preventDefault();\n"
+           "    window.__ZENTALLY__.invoke('plugin:opener|open_url', { url: url });\n"
+           "  });\n"
+           "})();\n";
+}
+
+Plugin make_opener_plugin(Launcher launcher) {
+    static constexpr ArgSpec open_args[] = {{"url", ArgKind::text},
+                                            {"with", ArgKind::optional_text}};
+    static constexpr ArgSpec reveal_args[] = {{"path", ArgKind::text}};
+    auto shared = std::make_shared<Launcher>(std::move(launcher));
+
+    Plugin plugin{"opener", {}, {}};
+    plugin.commands.push_back(
+        {"open_url", [shared](const Call& call) {
+             const Request& r = call.request;
+             if (auto refusal = check_args("open_url", r.args, r.bytes_payload, open_args)) {
+                 return answer_error(*refusal);
+             }
+             const std::string url = r.args["url"].get<std::string>();
+             if (!url_allowed(url, url_prefixes(call.scope))) {
+                 return answer_error(not_allowed_url_text(url));
+             }
+             // Only the desktop's default handler is used; naming a program is not offered.
+             auto with = r.args.find("with");
+             if (with != r.args.end() && !with->is_null()) {
+                 return answer_error("Not allowed to open url " + url + " with " +
+                                     with->get<std::string>());
+             }
+             if (auto error = shared->open_url(url)) {
+                 return answer_error("Could not open " + url + ": " + *error);
+             }
+             return answer_json(nullptr);
+         }});
+    plugin.commands.push_back(
+        {"reveal_item_in_dir", [shared](const Call& call) {
+             const Request& r = call.request;
+             if (auto refusal =
+                     check_args("reveal_item_in_dir", r.args, r.bytes_payload, reveal_args)) {
+                 return answer_error(*refusal);
+             }
+             const fs::path path = r.args["path"].get<std::string>();
+             std::error_code ec;
+             if (!path.is_absolute() || !fs::exists(path, ec)) {
+                 return answer_error("Could not reveal " + path.string() +
+                                     ": no such file or folder");
+             }
+             if (auto error = shared->reveal(path)) {
+                 return answer_error("Could not reveal " + path.string() + ": " + *error);
+             }
+             return answer_json(nullptr);
+         }});
+    return plugin;
+}
+
+}  // namespace zt::platform::opener

@@ -1,0 +1,120 @@
+#include "platform/plugins/updater/manifest.hpp"
+
+#include <curl/curl.h>
+#include <sys/utsname.h>
+
+#include <exception>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace zt::platform::updater {
+namespace {
+
+using Json = nlohmann::json;
+
+ManifestOutcome failure(std::string text) {
+    return {std::nullopt, std::move(text)};
+}
+
+std::string field_error(std::string_view path) {
+    return "The update manifest's \"" + std::string(path) + "\" is missing or not a text.";
+}
+
+// A text member; `optional` members may also be absent or null.
+bool read_text(const Json& object, const char* key, bool optional, std::optional<std::string>& to) {
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return optional;
+    if (!found->is_string()) return false;
+    to = found->get<std::string>();
+    return true;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<UrlParts> url_parts(std::string_view url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!handle) return std::nullopt;
+    // Without a default scheme, curl refuses an address that does not name its own.
+    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UrlParts parts;
+    for (auto [part, to] :
+         {std::pair{CURLUPART_SCHEME, &parts.scheme}, std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* text = nullptr;
+        if (curl_url_get(handle.get(), part, &text, 0) != CURLUE_OK) return std::nullopt;
+        *to = text;
+        curl_free(text);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<std::string> refuse_address(std::string_view url, const AddressPolicy& policy) {
+    auto parts = url_parts(url);
+    if (parts && parts->scheme == "https") return std::nullopt;
+    if (parts && policy.allow_loopback_http && parts->scheme == "http" &&
+        parts->host == "127.0.0.1") {
+        return std::nullopt;
+    }
+    return "The update address \"" + std::string(url) + "\" is not a secure (https) address.";
+}
+
+ManifestOutcome parse_manifest(std::string_view json_text, std::string_view target,
+                               const AddressPolicy& policy) {
+    Json root;
+    try {
+        root = Json::parse(json_text);
+    } catch (const std::exception& error) {
+        return failure(std::string("Could not read the update manifest: ") + error.what());
+    }
+    if (!root.is_object()) return failure("The update manifest is not a JSON object.");
+
+    UpdateManifest manifest;
+    std::optional<std::string> version;
+    if (!read_text(root, "version", false, version)) return failure(field_error("version"));
+    auto parsed = parse_version(*version);
+    if (!parsed) {
+        return failure("The update manifest's version \"" + *version +
+                       "\" is not a version number.");
+    }
+    manifest.version = *version;
+    manifest.parsed_version = std::move(*parsed);
+    if (!read_text(root, "notes", true, manifest.notes)) return failure(field_error("notes"));
+    if (!read_text(root, "pub_date", true, manifest.pub_date)) {
+        return failure(field_error("pub_date"));
+    }
+
+    auto platforms = root.find("platforms");
+    if (platforms == root.end() || !platforms->is_object()) {
+        return failure("The update manifest's \"platforms\" is missing or not an object.");
+    }
+    auto entry = platforms->find(std::string(target));
+    if (entry == platforms->end() || !entry->is_object()) {
+        return failure("The update manifest offers no package for " + std::string(target) + ".");
+    }
+    const std::string prefix = "platforms." + std::string(target) + ".";
+    std::optional<std::string> url;
+    std::optional<std::string> signature;
+    if (!read_text(*entry, "url", false, url)) return failure(field_error(prefix + "url"));
+    if (!read_text(*entry, "signature", false, signature)) {
+        return failure(field_error(prefix + "signature"));
+    }
+    if (auto refusal = refuse_address(*url, policy)) return failure(*refusal);
+    manifest.url = std::move(*url);
+    manifest.signature = std::move(*signature);
+    manifest.raw_json = std::string(json_text);
+    return {std::move(manifest), {}};
+}
+
+std::string current_target() {
+    utsname name{};
+    if (uname(&name) != 0) return "linux-unknown";
+    return std::string("linux-") + name.machine;
+}
+
+}  // namespace zt::platform::updater
