@@ -2,6 +2,10 @@
 
 #include "common/text.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zt {
 
 std::string lower_full(std::string_view text) {
@@ -30,6 +34,32 @@ std::string_view lower_into(std::string_view text, std::string& out) {
         out = to_lower(text);
     }
     return out;
+}
+
+bool valid_utf8_fast(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int high = _mm_movemask_epi8(v);
+            if (high != 0) {
+                p += __builtin_ctz(static_cast<unsigned>(high));
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (p == end) break;
+        // Multi-byte sequences hold no ASCII byte, so each run of high bytes must be whole
+        // sequences on its own.
+        const char* run = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80) ++p;
+        if (!is_valid_utf8(std::string_view(run, static_cast<std::size_t>(p - run)))) return false;
+    }
+    return true;
 }
 
 std::string join_lines(std::string_view text) {

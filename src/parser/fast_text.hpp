@@ -41,6 +41,9 @@ std::string lower_full(std::string_view text);
 // holds no upper-case letter.
 std::string_view lower_into(std::string_view text, std::string& out);
 
+// Whether the bytes are well-formed UTF-8, as `is_valid_utf8`, skipping ASCII 16 bytes at a time.
+bool valid_utf8_fast(std::string_view bytes);
+
 // Lines (ending at "\n", a "\r" before it dropped) joined with "\n", none after the last.
 std::string join_lines(std::string_view text);
 

@@ -34,12 +34,20 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
     }
     const FieldAt date(index, date_column);
     PreviewTally tally;
+    std::string last_text;
+    std::optional<DateTime> last_date = parse_report_date(last_text);
     for (;;) {
         auto more = reader.next(record);
         // Skipped, not counted; after a read failure of the file the reader answers the end.
         if (!more.ok()) continue;
         if (!*more) break;
-        count_record(tally, parse_report_date(date(record)));
+        // Neighbouring rows often carry the same date text (one settlement, one order).
+        const std::string_view text = date(record);
+        if (text != last_text) {
+            last_text.assign(text);
+            last_date = parse_report_date(text);
+        }
+        count_record(tally, last_date);
     }
     return build_preview(tally);
 }
@@ -91,13 +99,14 @@ Result<ReportPreview> preview_orders_file(const std::string& path, std::size_t c
 
 Result<ReportPreview> preview_transactions_file(const std::string& path) {
     // One read serves both the recognition and the header search.
-    auto whole = read_file_bytes(path, "Could not open that file: ", "Could not read that file: ");
+    auto whole = load_file_bytes(path, "Could not open that file: ", "Could not read that file: ");
     if (!whole.ok()) return std::move(whole).take_error();
-    const AmazonReportKind kind = detect_amazon_report_kind(*whole);
+    const AmazonReportKind kind = detect_amazon_report_kind(whole->view());
     if (kind != AmazonReportKind::Transactions) {
         return fail(wrong_box_message(UploadSlot::Transactions, kind));
     }
-    auto located = locate_transactions_header_in(*whole);
+    // Rows and dates come out the same from the file's own line ends.
+    auto located = locate_transactions_header_in(whole->view(), false);
     if (!located.ok()) return std::move(located).take_error();
     CsvReader reader(located->text(), CsvOptions{','});
     return tally_records(reader, kTransactionsRequiredColumns, "transaction report", "date/time");

@@ -1,6 +1,8 @@
 #include "parser/recognition.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,29 +77,48 @@ struct FileCloser {
 
 }  // namespace
 
+Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open_prefix,
+                                  std::string_view read_prefix) {
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::string(open_prefix) + os_error_text(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    std::size_t capacity = 1 << 16;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        // One byte more than the size, so that the end is seen without growing.
+        capacity = static_cast<std::size_t>(info.st_size) + 1;
+    }
+    // Uninitialised storage: the read fills it, so no time goes into clearing it first.
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            const std::size_t grown = capacity * 2;
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t got = ::read(fd, data.get() + size, capacity - size);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::string(read_prefix) + os_error_text(errno));
+        }
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    return FileBytes(std::move(data), size);
+}
+
 Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
                                     std::string_view read_prefix) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(std::string(open_prefix) + os_error_text(errno));
-    std::string bytes;
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, got);
-        if (got < sizeof buffer) {
-            if (std::ferror(file.get())) {
-                const int error = errno != 0 ? errno : EIO;
-                return fail(std::string(read_prefix) + os_error_text(error));
-            }
-            break;
-        }
-    }
-    return bytes;
+    auto bytes = load_file_bytes(path, open_prefix, read_prefix);
+    if (!bytes.ok()) return std::move(bytes).take_error();
+    return std::string(bytes->view());
 }
 
 Result<std::string> read_recognition_head(const std::string& path) {
@@ -224,8 +245,9 @@ std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind) {
            "Repository: choose Transaction, Custom Date Range, and the dates shown.";
 }
 
-Result<LocatedReport> locate_transactions_header_in(std::string_view bytes) {
-    if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
+Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
+                                                    bool rewrite_line_ends) {
+    if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
     const std::string_view text = drop_bom(bytes);
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -233,16 +255,18 @@ Result<LocatedReport> locate_transactions_header_in(std::string_view bytes) {
         const std::string_view line = next_line(rest);
         if (!ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) continue;
         const std::string_view report = text.substr(static_cast<std::size_t>(start - text.data()));
-        if (report.find('\r') == std::string_view::npos) return LocatedReport(report, {}, false);
+        if (!rewrite_line_ends || report.find('\r') == std::string_view::npos) {
+            return LocatedReport(report, {}, false);
+        }
         return LocatedReport({}, join_lines(report), true);
     }
     return fail("Could not find the header row (expected a column starting with \"date/time\")");
 }
 
 Result<std::string> locate_transactions_header(const std::string& path) {
-    auto bytes = read_file_bytes(path, "", "");
+    auto bytes = load_file_bytes(path, "", "");
     if (!bytes.ok()) return std::move(bytes).take_error();
-    auto located = locate_transactions_header_in(*bytes);
+    auto located = locate_transactions_header_in(bytes->view());
     if (!located.ok()) return std::move(located).take_error();
     return join_lines(located->text());
 }

@@ -3,7 +3,9 @@
 // where the transaction report's header row stands.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,8 +69,27 @@ private:
 };
 
 // Validates `bytes` as UTF-8 ("stream did not contain valid UTF-8"), skips a byte-order mark and
-// finds the header row (the missing-header sentence). `bytes` must outlive the answer.
-Result<LocatedReport> locate_transactions_header_in(std::string_view bytes);
+// finds the header row (the missing-header sentence). `bytes` must outlive the answer. Without
+// `rewrite_line_ends` the answer is always a view of `bytes`: the same records for a CSV reader,
+// only a line break inside a quoted field keeps its "\r".
+Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
+                                                    bool rewrite_line_ends = true);
+
+// A whole file in memory.
+class FileBytes {
+public:
+    FileBytes(std::unique_ptr<char[]> data, std::size_t size)
+        : data_(std::move(data)), size_(size) {}
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
+// The whole file; open and read failures are the OS text after the given prefix.
+Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open_prefix,
+                                  std::string_view read_prefix);
 
 // The whole file as bytes; open and read failures are the OS text after the given prefix.
 Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,

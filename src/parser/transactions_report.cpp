@@ -248,9 +248,9 @@ bool is_recognised_charge_description(std::string_view description_lower) {
 
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope) {
-    auto bytes = read_file_bytes(path, "", "");
+    auto bytes = load_file_bytes(path, "", "");
     if (!bytes.ok()) return std::move(bytes).take_error();
-    auto located = locate_transactions_header_in(*bytes);
+    auto located = locate_transactions_header_in(bytes->view());
     if (!located.ok()) return std::move(located).take_error();
     return read_amazon_transactions_text(located->text(), scope);
 }
