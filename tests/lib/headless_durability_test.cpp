@@ -22,15 +22,29 @@ namespace fs = std::filesystem;
 
 const char* const load = R"({"id":0,"cmd":"plugin:sql|load","args":{"db":"sqlite:sku_costs.db"}})";
 
+// Pieces joined by appending (GCC 12 warns falsely on chains of literal + string).
+std::string join(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (std::string_view piece : pieces) out.append(piece);
+    return out;
+}
+
+std::string key(int round, int n) {
+    return join({"r", std::to_string(round), "-", std::to_string(n)});
+}
+
 std::string save_request(int n, const std::string& sku) {
+    const std::string id = std::to_string(n);
     if (n % 2 == 0) {
-        return R"({"id":)" + std::to_string(n) +
-               R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO sku_costs (workspace_id, sku, cost_price, gst_percent, packing_cost, other_cost, updated_at) VALUES ($1, $2, $3, $4, $5, $6, datetime('now')) ON CONFLICT(workspace_id, sku) DO UPDATE SET cost_price = $3","values":[1,")" +
-               sku + R"(",10.5,18,1,0]}})";
+        return join(
+            {R"({"id":)", id,
+             R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO sku_costs (workspace_id, sku, cost_price, gst_percent, packing_cost, other_cost, updated_at) VALUES ($1, $2, $3, $4, $5, $6, datetime('now')) ON CONFLICT(workspace_id, sku) DO UPDATE SET cost_price = $3","values":[1,")",
+             sku, R"(",10.5,18,1,0]}})"});
     }
-    return R"({"id":)" + std::to_string(n) +
-           R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at) VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now')) ON CONFLICT(workspace_id, marketplace, period_key) DO UPDATE SET label = $4, payload = $5","values":[1,"amazon",")" +
-           sku + R"(","label",")" + std::string(2000, 'p') + R"("]}})";
+    return join(
+        {R"({"id":)", id,
+         R"(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":"INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at) VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now')) ON CONFLICT(workspace_id, marketplace, period_key) DO UPDATE SET label = $4, payload = $5","values":[1,"amazon",")",
+         sku, R"(","label",")", std::string(2000, 'p'), R"("]}})"});
 }
 
 struct Stored {
@@ -73,13 +87,13 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
     fs::path root = mkdtemp(tmpl.data());
     fs::path file = root / "com.zentally.app" / "sku_costs.db";
     unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(join({"seed ", std::to_string(seed)}));
     std::mt19937 random(seed);
 
     std::set<std::string> answered;
     int saves_answered = 0;
     for (int round = 0; round < rounds(); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE(join({"round ", std::to_string(round)}));
         Child child(root.string());
         // A third of the rounds die anywhere from start-up on, the first load included.
         bool early = round % 3 == 0;
@@ -90,10 +104,7 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
         std::thread writer([&] {
             if (!child.send(load)) return;
             for (int n = 1; !stop; ++n) {
-                if (!child.send(
-                        save_request(n, "r" + std::to_string(round) + "-" + std::to_string(n)))) {
-                    return;
-                }
+                if (!child.send(save_request(n, key(round, n)))) return;
             }
         });
         std::thread killer([&] {
@@ -112,8 +123,8 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
                 continue;
             }
             ++last_id;
-            ASSERT_EQ(line.rfind("{\"id\":" + std::to_string(last_id) + ",", 0), 0u) << line;
-            answered.insert("r" + std::to_string(round) + "-" + std::to_string(last_id));
+            ASSERT_EQ(line.rfind(join({"{\"id\":", std::to_string(last_id), ","}), 0), 0u) << line;
+            answered.insert(key(round, last_id));
             ++saves_answered;
         }
         killer.join();

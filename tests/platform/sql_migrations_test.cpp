@@ -12,6 +12,15 @@ namespace {
 
 using SqlMigrations = ScratchData;
 
+std::string with_crlf(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 const char* const count_tables =
     "SELECT (SELECT count(*) FROM workspaces) AS workspaces,"
     " (SELECT count(*) FROM sku_costs) AS sku_costs,"
@@ -155,13 +164,8 @@ TEST_F(SqlMigrations, ChangedMigrationTextIsRefused) {
     };
     const Case cases[] = {
         {1, [](std::string s) { return s + "\n"; }},
-        {3,
-         [](std::string s) {
-             std::string crlf;
-             for (char c : s) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-             return crlf;
-         }},
-        {5, [](std::string s) { return s.replace(s.find("  "), 2, " "); }},
+        {3, with_crlf},
+        {5, [](std::string s) { return s.erase(s.find("  "), 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -178,11 +182,7 @@ TEST_F(SqlMigrations, ChangedMigrationTextIsRefused) {
 // The same changed texts make a working fresh database: only the digest tells them apart.
 TEST_F(SqlMigrations, TextsWithCarriageReturnsStillBuildAFreshDatabase) {
     auto migrations = program_migrations();
-    for (Migration& m : migrations) {
-        std::string crlf;
-        for (char c : m.sql) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        m.sql = crlf + "\n";
-    }
+    for (Migration& m : migrations) m.sql = with_crlf(m.sql) + "\n";
     SqlStore store(options(migrations));
     ASSERT_TRUE(store.load(url).ok);
     EXPECT_EQ(select(store, "SELECT count(*) AS n FROM workspaces"), Json::parse(R"([{"n":1}])"));

@@ -225,8 +225,12 @@ Answer SqlStore::execute(const std::string& url, const std::string& query, const
     Lease lease(pool, *opened.connection);
     RunOutcome outcome = run_statements(lease.db(), query, values, nullptr);
     if (outcome.error) return answer_error(*outcome.error);
-    return answer_value("[" + std::to_string(outcome.rows_affected) + "," +
-                        std::to_string(sqlite3_last_insert_rowid(lease.db())) + "]");
+    std::string pair(1, '[');
+    pair += std::to_string(outcome.rows_affected);
+    pair += ',';
+    pair += std::to_string(sqlite3_last_insert_rowid(lease.db()));
+    pair += ']';
+    return answer_value(std::move(pair));
 }
 
 Answer SqlStore::select(const std::string& url, const std::string& query, const Json& values) {

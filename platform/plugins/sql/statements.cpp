@@ -139,7 +139,7 @@ RunOutcome run_statements(sqlite3* db, std::string_view query, const Json& value
                           std::string* rows_json) {
     RunOutcome outcome;
     bool first_row = true;
-    if (rows_json != nullptr) *rows_json = "[";
+    if (rows_json != nullptr) rows_json->assign(1, '[');
     const char* rest = query.data();
     const char* end = query.data() + query.size();
     while (rest < end) {
