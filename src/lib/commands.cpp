@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "flipkart/flipkart_report.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/write_text_file.hpp"
 #include "parser/amazon_report.hpp"
@@ -24,6 +25,17 @@ const std::array table{
     CommandEntry{"preview_orders_file", {{"path", ArgKind::text}}, preview_orders_file_command},
     CommandEntry{
         "preview_transactions_file", {{"path", ArgKind::text}}, preview_transactions_file_command},
+    CommandEntry{"parse_flipkart_reports",
+                 {{"ordersReportPath", ArgKind::text},
+                  {"settlementReportPaths", ArgKind::text_list},
+                  {"adsReportPath", ArgKind::optional_text}},
+                 parse_flipkart_reports_command},
+    CommandEntry{"count_flipkart_orders_rows",
+                 {{"path", ArgKind::text}},
+                 count_flipkart_orders_rows_command},
+    CommandEntry{"count_flipkart_settlement_rows",
+                 {{"path", ArgKind::text}},
+                 count_flipkart_settlement_rows_command},
     CommandEntry{"write_text_file",
                  {{"path", ArgKind::text}, {"contents", ArgKind::text}},
                  write_text_file_command},
