@@ -19,6 +19,7 @@ SEEDS = {
     "workbook_xlsb": ["same_content/orders.xlsb"],
     "workbook_ods": ["same_content/orders.ods"],
     "workbook_xls": ["same_content/orders.xls", "encrypted/orders.xlsx"],
+    "workbook_xls_records": ["same_content/orders.xls"],
 }
 
 
@@ -31,7 +32,7 @@ def main():
             base = rel.split("/")[0]
             src = os.path.join(FIXTURES, rel)
             shutil.copyfile(src, os.path.join(out, f"{base}.{ext}"))
-            if ext != "xls":
+            if ext not in ("xls",):
                 with zipfile.ZipFile(src) as s, zipfile.ZipFile(
                         os.path.join(out, f"{base}_stored.{ext}"), "w", zipfile.ZIP_STORED) as d:
                     for item in s.infolist():

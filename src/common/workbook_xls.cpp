@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "common/workbook_reader.hpp"
+#include "common/workbook_xls_records.hpp"
 
 namespace zt {
 
@@ -315,6 +317,7 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
 
     Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
+        if (index >= names_.size()) return fail(std::string(kPrefix) + "the sheet cannot be read");
         const std::uint64_t max_cells = out.max_cells();
         auto answer = run_isolated([&] {
             auto book = open_freexl(path_);
@@ -350,6 +353,14 @@ public:
         std::string_view text;
         while (!p.data.empty()) {
             if (!p.u32(r) || !p.u32(c) || !p.text(text) || !out.add_text(r, c, text)) {
+                return fail(std::string(kPrefix) + "the sheet could not be read");
+            }
+        }
+        std::ifstream in(path_, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        for (const PlacedCell& placed : xls_boolean_and_error_cells(file, names_[index])) {
+            if (!out.add(placed.row, placed.col, placed.cell)) {
                 return fail(std::string(kPrefix) + "the sheet could not be read");
             }
         }

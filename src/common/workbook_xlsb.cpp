@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/workbook_reader.hpp"
+#include "common/workbook_xls_records.hpp"
 #include "common/workbook_zip.hpp"
 
 namespace zt {
@@ -166,29 +167,6 @@ Cell rk_cell(std::uint32_t rk) {
     return number_cell(times_100 ? v / 100 : v);
 }
 
-Cell error_code_cell(std::uint8_t code) {
-    switch (code) {
-        case 0x00:
-            return error_cell(CellError::null);
-        case 0x07:
-            return error_cell(CellError::div0);
-        case 0x0F:
-            return error_cell(CellError::value);
-        case 0x17:
-            return error_cell(CellError::ref);
-        case 0x1D:
-            return error_cell(CellError::name);
-        case 0x24:
-            return error_cell(CellError::num);
-        case 0x2A:
-            return error_cell(CellError::na);
-        case 0x2B:
-            return error_cell(CellError::getting_data);
-        default:
-            return error_cell(CellError::value);
-    }
-}
-
 class XlsbReader final : public WorkbookReader {
 public:
     explicit XlsbReader(ZipArchive zip) : zip_(std::move(zip)) {}
@@ -272,7 +250,7 @@ public:
                 case kShortError:
                 case kFormulaError:
                     if (!f.u8(b)) return damaged(parts_[index]);
-                    cell = error_code_cell(b);
+                    cell = biff_error_cell(b);
                     break;
                 case kCellBool:
                 case kShortBool:

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/workbook.hpp"
+#include "common/workbook_xls_records.hpp"
 
 namespace zt {
 namespace {
@@ -25,6 +28,13 @@ TEST(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
 TEST(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
     for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
         SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        // Run straight, outside the child process, so that the sanitizer build sees any fault.
+        for (const auto& placed : xls_boolean_and_error_cells(bytes, "Orders")) {
+            EXPECT_NE(placed.cell.kind, CellKind::empty);
+        }
         for (const char* sheet : {"Orders", "Sheet1"}) {
             auto grid = read_sheet_rows(entry.path().string(), sheet);
             if (!grid.ok()) {
