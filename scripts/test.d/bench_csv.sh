@@ -9,4 +9,4 @@ if [ ! -x "$bin" ]; then
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$bin" --size-mb 4 --runs 1 --file "$scratch/smoke.csv"
+"$bin" --size-mb 4 --runs 1 --dir "$scratch"

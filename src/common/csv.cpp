@@ -48,25 +48,51 @@ struct BlockMasks {
     std::uint64_t non_ascii = 0;
 };
 
-inline __attribute__((always_inline)) BlockMasks masks_of_64(const char* data, char delimiter) {
+// The bytes compared against, spread over a vector once per record.
+struct Needles {
+    char delimiter;
+#if defined(__SSE2__)
+    __m128i quote, delim, cr, lf;
+    explicit Needles(char d)
+        : delimiter(d),
+          quote(_mm_set1_epi8('"')),
+          delim(_mm_set1_epi8(d)),
+          cr(_mm_set1_epi8('\r')),
+          lf(_mm_set1_epi8('\n')) {}
+#else
+    explicit Needles(char d) : delimiter(d) {}
+#endif
+};
+
+inline __attribute__((always_inline)) BlockMasks masks_of_64(const char* data,
+                                                             const Needles& needles) {
     BlockMasks m;
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i delim = _mm_set1_epi8(delimiter);
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i quote = needles.quote;
+    const __m128i delim = needles.delim;
+    const __m128i cr = needles.cr;
+    const __m128i lf = needles.lf;
     const auto bits = [](__m128i v) {
         return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v)));
     };
+    __m128i any = _mm_setzero_si128();
     for (unsigned k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
         const unsigned shift = 16 * k;
         m.quote |= bits(_mm_cmpeq_epi8(v, quote)) << shift;
         m.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << shift;
         m.line_break |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << shift;
-        m.non_ascii |= bits(v) << shift;
+        any = _mm_or_si128(any, v);
+    }
+    // Reports are mostly ASCII: place the high bytes only when there are any.
+    if (_mm_movemask_epi8(any) != 0) [[unlikely]] {
+        for (unsigned k = 0; k < 4; ++k) {
+            m.non_ascii |= bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)))
+                           << (16 * k);
+        }
     }
 #else
+    const char delimiter = needles.delimiter;
     for (unsigned i = 0; i < 64; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         if (data[i] == '"') m.quote |= bit;
@@ -80,10 +106,10 @@ inline __attribute__((always_inline)) BlockMasks masks_of_64(const char* data, c
 
 // The last bytes of the input, copied so that nothing past the end is read.
 __attribute__((noinline)) BlockMasks masks_of_tail(const char* at, std::size_t available,
-                                                   char delimiter) {
+                                                   const Needles& needles) {
     alignas(16) char padded[64] = {};
     std::memcpy(padded, at, available);
-    BlockMasks m = masks_of_64(padded, delimiter);
+    BlockMasks m = masks_of_64(padded, needles);
     const std::uint64_t valid = bit_range(0, static_cast<unsigned>(available));
     m.quote &= valid;
     m.delimiter &= valid;
@@ -93,18 +119,19 @@ __attribute__((noinline)) BlockMasks masks_of_tail(const char* at, std::size_t a
 }
 
 inline __attribute__((always_inline)) BlockMasks block_masks(const char* at, const char* end,
-                                                             char delimiter) {
+                                                             const Needles& needles) {
     const auto available = static_cast<std::size_t>(end - at);
     if (available >= 64) [[likely]]
-        return masks_of_64(at, delimiter);
-    return masks_of_tail(at, available, delimiter);
+        return masks_of_64(at, needles);
+    return masks_of_tail(at, available, needles);
 }
 
 // The first byte at or after p that is the delimiter or a line break (or, with `quotes`, a
 // quote or a line break); end when there is none.
 const char* find_stop(const char* p, const char* end, char delimiter, bool quotes) {
+    const Needles needles(delimiter);
     while (p < end) {
-        const BlockMasks m = block_masks(p, end, delimiter);
+        const BlockMasks m = block_masks(p, end, needles);
         const std::uint64_t stops = (quotes ? m.quote : m.delimiter) | m.line_break;
         if (stops != 0) return p + __builtin_ctzll(stops);
         p += 64;
@@ -244,8 +271,9 @@ struct CsvReader::State {
     inline __attribute__((always_inline)) std::size_t add_simple(std::size_t n, const char* from,
                                                                  const char* to) {
         const auto size = static_cast<std::size_t>(to - from);
-        if (size >= 2 && *from == '"' && to[-1] == '"') {
-            work[n] = std::string_view(from + 1, size - 2);
+        if (size >= 2) [[likely]] {
+            const std::size_t quoted = (from[0] == '"') & (to[-1] == '"');
+            work[n] = std::string_view(from + quoted, size - 2 * quoted);
         } else if (size == 1 && *from == '"') {
             work[n] = std::string_view();
         } else {
@@ -274,7 +302,7 @@ struct CsvReader::State {
     bool parse_blocks(CsvRecord& record, Parsed& out) {
         fixups.clear();
         const char* const stop = end;
-        const char d = delimiter;
+        const Needles needles(delimiter);
         const char* cur = pos;
         const char* field_start = pos;
         std::size_t n = 0;
@@ -293,8 +321,10 @@ struct CsvReader::State {
                 out.terminator = 0;
                 break;
             }
-            const BlockMasks m = block_masks(cur, stop, d);
-            const std::uint64_t inside = prefix_xor(m.quote) ^ (in_quotes ? kAll : 0);
+            const BlockMasks m = block_masks(cur, stop, needles);
+            const std::uint64_t inside = m.quote == 0
+                                             ? (in_quotes ? kAll : 0)
+                                             : prefix_xor(m.quote) ^ (in_quotes ? kAll : 0);
             const std::uint64_t stops = m.quote | m.delimiter | m.line_break;
             if ((m.quote & inside & ~((stops << 1) | (after_stop ? 1 : 0))) != 0) return false;
             breaks_inside |= (m.line_break & inside) != 0;
