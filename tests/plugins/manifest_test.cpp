@@ -1,0 +1,99 @@
+#include "platform/plugins/updater/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zt::platform::updater {
+namespace {
+
+constexpr const char* target = "linux-x86_64";
+
+TEST(UpdaterManifest, ReadsAnOffer) {
+    ManifestOutcome parsed = parse_manifest(
+        R"({"version":"3.11.0","notes":"Faster.\n","pub_date":"2026-12-01T10:00:00Z",
+            "platforms":{"windows-x86_64":{"url":"https://u.example/a.exe","signature":"w"},
+                         "linux-x86_64":{"url":"https://u.example/zentally","signature":"c2ln"}}})",
+        target, {});
+    ASSERT_TRUE(parsed.manifest) << parsed.error;
+    EXPECT_EQ(parsed.manifest->version, "3.11.0");
+    EXPECT_EQ(parsed.manifest->notes, "Faster.\n");
+    EXPECT_EQ(parsed.manifest->pub_date, "2026-12-01T10:00:00Z");
+    EXPECT_EQ(parsed.manifest->url, "https://u.example/zentally");
+    EXPECT_EQ(parsed.manifest->signature, "c2ln");
+
+    ManifestOutcome bare = parse_manifest(
+        R"({"version":"3.11.0","notes":null,
+            "platforms":{"linux-x86_64":{"url":"https://u.example/z","signature":"s"}}})",
+        target, {});
+    ASSERT_TRUE(bare.manifest) << bare.error;
+    EXPECT_FALSE(bare.manifest->notes);
+    EXPECT_FALSE(bare.manifest->pub_date);
+}
+
+TEST(UpdaterManifest, RefusesBrokenManifestsWithTheirReason) {
+    const std::string platform =
+        R"("platforms":{"linux-x86_64":{"url":"https://u.example/z","signature":"s"}})";
+    struct Case {
+        std::string json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"{\"version\": ",
+         "Could not read the update manifest: [json.exception.parse_error.101] "
+         "parse error at line 1, column 13: syntax error while parsing value - "
+         "unexpected end of input; expected '[', '{', or a literal"},
+        {"[1,2]", "The update manifest is not a JSON object."},
+        {"{" + platform + "}", "The update manifest's \"version\" is missing or not a text."},
+        {"{\"version\":3," + platform + "}",
+         "The update manifest's \"version\" is missing or not a text."},
+        {"{\"version\":\"3.11\"," + platform + "}",
+         "The update manifest's version \"3.11\" is not a version number."},
+        {"{\"version\":\"3.11.0\",\"notes\":[]," + platform + "}",
+         "The update manifest's \"notes\" is missing or not a text."},
+        {R"({"version":"3.11.0"})",
+         "The update manifest's \"platforms\" is missing or not an object."},
+        {R"({"version":"3.11.0","platforms":{"windows-x86_64":{"url":"https://u/z","signature":"s"}}})",
+         "The update manifest offers no package for linux-x86_64."},
+        {R"({"version":"3.11.0","platforms":{"linux-x86_64":{"signature":"s"}}})",
+         "The update manifest's \"platforms.linux-x86_64.url\" is missing or not a text."},
+        {R"({"version":"3.11.0","platforms":{"linux-x86_64":{"url":"https://u/z"}}})",
+         "The update manifest's \"platforms.linux-x86_64.signature\" is missing or not a text."},
+        {R"({"version":"3.11.0","platforms":{"linux-x86_64":{"url":"http://u.example/z","signature":"s"}}})",
+         "The update address \"http://u.example/z\" is not a secure (https) address."},
+        {R"({"version":"3.11.0","platforms":{"linux-x86_64":{"url":"u.example/z","signature":"s"}}})",
+         "The update address \"u.example/z\" is not a secure (https) address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        ManifestOutcome parsed = parse_manifest(c.json, target, {});
+        EXPECT_FALSE(parsed.manifest);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(UpdaterManifest, PlainHttpOnlyToTheLoopbackAddressAndOnlyWhenAllowed) {
+    struct Case {
+        const char* url;
+        bool strict;
+        bool loopback_allowed;
+    };
+    const Case cases[] = {
+        {"https://updates.example/z", true, true},
+        {"HTTPS://updates.example/z", true, true},
+        {"http://127.0.0.1:8080/z", false, true},
+        {"http://localhost:8080/z", false, false},
+        {"http://127.0.0.2/z", false, false},
+        {"http://127.0.0.1.example/z", false, false},
+        {"http://127.0.0.1@evil.example/z", false, false},
+        {"ftp://127.0.0.1/z", false, false},
+        {"file:///tmp/z", false, false},
+        {"not an address", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(!refuse_address(c.url, {}), c.strict);
+        EXPECT_EQ(!refuse_address(c.url, {.allow_loopback_http = true}), c.loopback_allowed);
+    }
+}
+
+}  // namespace
+}  // namespace zt::platform::updater
