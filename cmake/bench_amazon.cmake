@@ -1,3 +1,6 @@
 # Generator of Amazon report pairs and the timing of the Amazon analysis over them.
 add_executable(gen_amazon_reports ${CMAKE_SOURCE_DIR}/bench/amazon/gen_amazon_reports.cpp)
 target_include_directories(gen_amazon_reports PRIVATE ${CMAKE_SOURCE_DIR})
+
+add_executable(bench_amazon_reports ${CMAKE_SOURCE_DIR}/bench/amazon/bench_amazon_reports.cpp)
+target_link_libraries(bench_amazon_reports PRIVATE zt_parser)

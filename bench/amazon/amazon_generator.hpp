@@ -831,7 +831,7 @@ private:
             base_row(kAugustStart + 31 * kDay + static_cast<std::int64_t>(rng_.below(20 * kDay)),
                      "Order", line);
         row.description = sku.name;
-        row.quantity = "1";
+        row.quantity.assign(1, '1');  // not = "1": g++ 12 warns falsely (-Wrestrict)
         row.product_sales = sku.price_paise * 100 / (100 + sku.gst_percent);
         row.gst = sku.price_paise - row.product_sales;
         row.selling = -(percent_of(sku.price_paise, 800) + 500);

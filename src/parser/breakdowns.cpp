@@ -1,5 +1,6 @@
 #include "parser/breakdowns.hpp"
 
+#include <functional>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -36,15 +37,61 @@ struct OrderIndex {
     std::vector<std::size_t> next;  // per row: the order's next line, or kNoRow
 };
 
+// Order ids to dense slot numbers: open addressing over the ids' bytes, so that a month of a
+// million orders costs no allocation per order.
+class SlotTable {
+public:
+    explicit SlotTable(std::size_t expected) { rehash(capacity_for(expected)); }
+
+    // The slot of `key`, or `fresh` entered as its slot; true when entered.
+    std::pair<std::size_t, bool> find_or_add(std::string_view key, std::size_t fresh) {
+        if ((size_ + 1) * 2 > entries_.size()) rehash(entries_.size() * 2);
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        std::size_t i = hash & (entries_.size() - 1);
+        while (entries_[i].slot != kNoRow) {
+            if (entries_[i].hash == hash && entries_[i].key == key)
+                return {entries_[i].slot, false};
+            i = (i + 1) & (entries_.size() - 1);
+        }
+        entries_[i] = Entry{key, hash, fresh};
+        ++size_;
+        return {fresh, true};
+    }
+
+private:
+    struct Entry {
+        std::string_view key;
+        std::size_t hash = 0;
+        std::size_t slot = kNoRow;
+    };
+    static std::size_t capacity_for(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        return capacity;
+    }
+    void rehash(std::size_t capacity) {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(capacity, Entry{});
+        for (const Entry& e : old) {
+            if (e.slot == kNoRow) continue;
+            std::size_t i = e.hash & (capacity - 1);
+            while (entries_[i].slot != kNoRow) i = (i + 1) & (capacity - 1);
+            entries_[i] = e;
+        }
+    }
+    std::vector<Entry> entries_;
+    std::size_t size_ = 0;
+};
+
 OrderIndex index_orders(const std::vector<OrderRow>& rows,
                         const TextMap<OrderStatusClass>& classes) {
     OrderIndex index;
     index.slot.resize(rows.size());
     index.next.assign(rows.size(), kNoRow);
-    TextMap<std::size_t> slot_of;
-    slot_of.reserve(classes.size());
+    SlotTable slot_of(classes.size());
+    index.slots.reserve(classes.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto [it, inserted] = slot_of.try_emplace(rows[i].order_id, index.slots.size());
+        auto [n, inserted] = slot_of.find_or_add(rows[i].order_id, index.slots.size());
         if (inserted) {
             OrderSlot fresh;
             fresh.order_id = rows[i].order_id;
@@ -53,11 +100,11 @@ OrderIndex index_orders(const std::vector<OrderRow>& rows,
             if (cls != classes.end()) fresh.cls = &cls->second;
             index.slots.push_back(fresh);
         }
-        OrderSlot& slot = index.slots[it->second];
+        OrderSlot& slot = index.slots[n];
         if (slot.last != kNoRow) index.next[slot.last] = i;
         slot.last = i;
         ++slot.count;
-        index.slot[i] = it->second;
+        index.slot[i] = n;
     }
     return index;
 }
