@@ -128,6 +128,29 @@ test("a reloaded page hears nothing meant for the listeners of the one before", 
   assert.equal(heard, 1);
 });
 
+test("a link that would open a new window goes to the opener instead", async () => {
+  const prevented = await browser.execute(() => {
+    const results = {};
+    const links = { mail: "mailto:nobody@example.invalid", file: "file:///etc/hostname" };
+    for (const [name, href] of Object.entries(links)) {
+      const link = document.createElement("a");
+      link.href = href;
+      link.target = "_blank";
+      document.body.append(link);
+      const record = (e) => {
+        results[name] = e.defaultPrevented;
+        e.preventDefault();
+      };
+      window.addEventListener("click", record);
+      link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 }));
+      window.removeEventListener("click", record);
+      link.remove();
+    }
+    return results;
+  });
+  assert.deepEqual(prevented, { mail: true, file: false });
+});
+
 test("the page cannot leave its origin or run inline script", async () => {
   await browser.execute(() => {
     window.location.href = "file:///etc/hostname";

@@ -90,7 +90,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink) {
+void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink,
+                    const std::vector<std::string>& page_scripts) {
     const std::string name(bridge_handler_name);
     auto* data = new BridgeData{view, std::move(sink)};
     const std::string signal = "script-message-with-reply-received::" + name;
@@ -99,12 +100,15 @@ void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, Comm
         [](gpointer p, GClosure*) { delete static_cast<BridgeData*>(p); }, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(),
                                                                            nullptr);
-    const std::string script(bridge_runtime_script());
-    WebKitUserScript* user_script =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, user_script);
-    webkit_user_script_unref(user_script);
+    auto add_script = [manager](const std::string& source) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    };
+    add_script(std::string(bridge_runtime_script()));
+    for (const std::string& source : page_scripts) add_script(source);
 }
 
 }  // namespace zt::platform

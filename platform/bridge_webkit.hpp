@@ -3,12 +3,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/bridge.hpp"
 
 namespace zt::platform {
 
-// Registers the handler on `manager` and injects the runtime script; calls are answered only
-// while `view` shows a page of the app origin.
-void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink);
+// Registers the handler on `manager` and injects the runtime script, then `page_scripts`; calls
+// are answered only while `view` shows a page of the app origin.
+void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink,
+                    const std::vector<std::string>& page_scripts);
 
 }  // namespace zt::platform

@@ -272,7 +272,7 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                      "is-controlled-by-automation", settings.automation ? TRUE : FALSE, nullptr));
     host->view = view;
-    install_bridge(content, view, std::move(sink));
+    install_bridge(content, view, std::move(sink), settings.page_scripts);
     g_object_unref(content);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/result.hpp"
 #include "platform/assets.hpp"
@@ -20,8 +21,9 @@ struct HostSettings {
     std::string product_name;  // reported to an automation driver
     std::string version;
     WindowConfig window;
-    std::span<const EmbeddedFile> assets;  // must outlive run_window
-    bool automation = false;               // let a WebDriver session control the web view
+    std::span<const EmbeddedFile> assets;   // must outlive run_window
+    bool automation = false;                // let a WebDriver session control the web view
+    std::vector<std::string> page_scripts;  // run at document start, after the bridge's own
 };
 
 // Opens the display; fails with the reason when there is none.

@@ -9,6 +9,7 @@
 #include "lib/program_setup.hpp"
 #include "platform/assets.hpp"
 #include "platform/config.hpp"
+#include "platform/plugins/opener/opener.hpp"
 #include "platform/router.hpp"
 #include "platform/window.hpp"
 
@@ -53,6 +54,11 @@ int run(int argc, char** argv) {
     settings.window = config.windows.front();
     settings.assets = platform::page_assets();
     settings.automation = automation;
+    // Links that would open a new window go to the desktop's browser instead.
+    if (const platform::Permission* open_url = config.acl.find("plugin:opener|open_url")) {
+        settings.page_scripts.push_back(platform::opener::new_window_link_script(
+            platform::opener::url_prefixes(open_url->scope)));
+    }
 
     Result<void> ran = platform::run_window(
         settings, [&router](platform::Request request, platform::Respond respond) {
