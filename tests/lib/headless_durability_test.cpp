@@ -95,12 +95,14 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
     for (int round = 0; round < rounds(); ++round) {
         SCOPED_TRACE(join({"round ", std::to_string(round)}));
         Child child(root.string());
-        // A third of the rounds die anywhere from start-up on, the first load included.
+        // A third of the rounds die anywhere from start-up on, the first load included; the
+        // others while saving, counted from the load's answer so a slow start-up still saves.
         bool early = round % 3 == 0;
         auto kill_after = std::chrono::microseconds(
             early ? std::uniform_int_distribution<int>(0, 20000)(random)
-                  : std::uniform_int_distribution<int>(20000, 150000)(random));
+                  : std::uniform_int_distribution<int>(0, 100000)(random));
         std::atomic<bool> stop{false};
+        std::atomic<bool> loaded{false};
         std::thread writer([&] {
             if (!child.send(load)) return;
             for (int n = 1; !stop; ++n) {
@@ -108,28 +110,35 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
             }
         });
         std::thread killer([&] {
+            while (!early && !loaded && !stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             std::this_thread::sleep_for(kill_after);
             child.kill_hard();
         });
 
         std::string line;
-        bool loaded = false;
+        std::string wrong;  // an answer out of place; checked once the threads are joined
         int last_id = 0;
-        while (child.read_line(line)) {
-            ASSERT_NE(line.find("\"ok\":true"), std::string::npos) << line;
+        while (wrong.empty() && child.read_line(line)) {
             if (!loaded) {
-                ASSERT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+                if (line != R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})") wrong = line;
                 loaded = true;
                 continue;
             }
             ++last_id;
-            ASSERT_EQ(line.rfind(join({"{\"id\":", std::to_string(last_id), ","}), 0), 0u) << line;
+            if (line.rfind(join({"{\"id\":", std::to_string(last_id), ",\"ok\":true,"}), 0) != 0) {
+                wrong = line;
+                break;
+            }
             answered.insert(key(round, last_id));
             ++saves_answered;
         }
-        killer.join();
         stop = true;
+        child.kill_hard();
+        killer.join();
         writer.join();
+        ASSERT_EQ(wrong, "");
         EXPECT_EQ(child.wait(), -SIGKILL);
 
         if (!fs::exists(file)) continue;  // killed before the first load created it
