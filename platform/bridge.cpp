@@ -20,7 +20,7 @@ Result<Request> parse_bridge_message(std::string_view text) {
 bool is_app_uri(std::string_view uri) {
     if (!uri.starts_with(app_origin)) return false;
     uri.remove_prefix(app_origin.size());
-    return uri.empty() || uri.front() == '/';
+    return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
 }
 
 std::string_view bridge_runtime_script() {

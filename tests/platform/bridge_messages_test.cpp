@@ -59,6 +59,8 @@ TEST(BridgeMessages, OnlyTheAppOriginCounts) {
         {"app://localhost/", true},
         {"app://localhost/index.html", true},
         {"app://localhost/assets/index.js?x=1", true},
+        {"app://localhost#upload", true},
+        {"app://localhost?view=upload", true},
         {"app://localhost.example.com/", false},
         {"app://localhostile/", false},
         {"app://localhost:8080/", false},
