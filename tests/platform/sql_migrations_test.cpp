@@ -254,5 +254,13 @@ TEST_F(SqlMigrations, DataFolderThatCannotBeCreatedFailsTheLoad) {
                                "/com.zentally.app: Not a directory");
 }
 
+TEST_F(SqlMigrations, FileThatCannotBeOpenedAnswersTheDatabasesText) {
+    fs::create_directories(db_file());
+    SqlStore store(options(program_migrations()));
+    Answer loaded = store.load(url);
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.text, "error returned from database: (code: 14) unable to open database file");
+}
+
 }  // namespace
 }  // namespace zt::platform::sql::testing
