@@ -5,10 +5,15 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/csv_blocks.hpp"
 #include "common/text.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define ZT_CSV_HAS_WIDE 1
 #endif
 
 #if defined(_WIN32)
@@ -16,6 +21,15 @@
 #endif
 
 namespace zt {
+
+#if defined(ZT_CSV_HAS_WIDE)
+bool detail::csv_wide_blocks = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool detail::csv_wide_blocks = false;
+#endif
 
 namespace {
 
@@ -48,90 +62,54 @@ struct BlockMasks {
     std::uint64_t non_ascii = 0;
 };
 
-// The bytes compared against, spread over a vector once per record.
-struct Needles {
-    char delimiter;
-#if defined(__SSE2__)
-    __m128i quote, delim, cr, lf;
-    explicit Needles(char d)
-        : delimiter(d),
-          quote(_mm_set1_epi8('"')),
-          delim(_mm_set1_epi8(d)),
-          cr(_mm_set1_epi8('\r')),
-          lf(_mm_set1_epi8('\n')) {}
-#else
-    explicit Needles(char d) : delimiter(d) {}
-#endif
+// A quoted field whose value differs from its bytes between the quotes; built once the record
+// is complete.
+struct Fixup {
+    std::size_t field;
+    std::string_view raw;
 };
 
-inline __attribute__((always_inline)) BlockMasks masks_of_64(const char* data,
-                                                             const Needles& needles) {
-    BlockMasks m;
-#if defined(__SSE2__)
-    const __m128i quote = needles.quote;
-    const __m128i delim = needles.delim;
-    const __m128i cr = needles.cr;
-    const __m128i lf = needles.lf;
-    const auto bits = [](__m128i v) {
-        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v)));
-    };
-    __m128i any = _mm_setzero_si128();
-    for (unsigned k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
-        const unsigned shift = 16 * k;
-        m.quote |= bits(_mm_cmpeq_epi8(v, quote)) << shift;
-        m.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << shift;
-        m.line_break |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << shift;
-        any = _mm_or_si128(any, v);
-    }
-    // Reports are mostly ASCII: place the high bytes only when there are any.
-    if (_mm_movemask_epi8(any) != 0) [[unlikely]] {
-        for (unsigned k = 0; k < 4; ++k) {
-            m.non_ascii |= bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)))
-                           << (16 * k);
-        }
-    }
-#else
-    const char delimiter = needles.delimiter;
-    for (unsigned i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (data[i] == '"') m.quote |= bit;
-        if (data[i] == delimiter) m.delimiter |= bit;
-        if (data[i] == '\r' || data[i] == '\n') m.line_break |= bit;
-        if (static_cast<unsigned char>(data[i]) >= 0x80) m.non_ascii |= bit;
-    }
+// One parsed record, before it is checked and handed out.
+struct Parsed {
+    const char* raw_end = nullptr;  // end of the record's bytes
+    const char* next = nullptr;     // where the following record may start
+    char terminator = 0;            // the line break that ended it, 0 at the end of input
+    bool line_breaks_inside = false;
+    bool non_ascii = false;
+};
+
+// Room for the fields of one record as the block parser finds them.
+struct BlockWork {
+    std::string_view* fields;
+    Fixup* fixups;
+    std::size_t capacity;  // of both arrays
+    std::size_t count = 0;
+    std::size_t fixup_count = 0;
+};
+
+enum class BlockStatus { complete, byte_wise, more_room };
+
+namespace portable {
+#include "common/csv_blocks.inc"
+}  // namespace portable
+
+#if defined(ZT_CSV_HAS_WIDE)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define ZT_CSV_WIDE 1
+#include "common/csv_blocks.inc"
+#undef ZT_CSV_WIDE
+}  // namespace wide
+#pragma GCC pop_options
 #endif
-    return m;
-}
-
-// The last bytes of the input, copied so that nothing past the end is read.
-__attribute__((noinline)) BlockMasks masks_of_tail(const char* at, std::size_t available,
-                                                   const Needles& needles) {
-    alignas(16) char padded[64] = {};
-    std::memcpy(padded, at, available);
-    BlockMasks m = masks_of_64(padded, needles);
-    const std::uint64_t valid = bit_range(0, static_cast<unsigned>(available));
-    m.quote &= valid;
-    m.delimiter &= valid;
-    m.line_break &= valid;
-    m.non_ascii &= valid;
-    return m;
-}
-
-inline __attribute__((always_inline)) BlockMasks block_masks(const char* at, const char* end,
-                                                             const Needles& needles) {
-    const auto available = static_cast<std::size_t>(end - at);
-    if (available >= 64) [[likely]]
-        return masks_of_64(at, needles);
-    return masks_of_tail(at, available, needles);
-}
 
 // The first byte at or after p that is the delimiter or a line break (or, with `quotes`, a
 // quote or a line break); end when there is none.
 const char* find_stop(const char* p, const char* end, char delimiter, bool quotes) {
-    const Needles needles(delimiter);
+    const portable::Needles needles(delimiter);
     while (p < end) {
-        const BlockMasks m = block_masks(p, end, needles);
+        const BlockMasks m = portable::block_masks(p, end, needles);
         const std::uint64_t stops = (quotes ? m.quote : m.delimiter) | m.line_break;
         if (stops != 0) return p + __builtin_ctzll(stops);
         p += 64;
@@ -193,23 +171,8 @@ struct CsvReader::State {
     std::uint64_t records = 0;
     bool pending_cr = false;  // the last byte consumed was a CR, so an LF next ends no line
 
-    // Quoted fields that differ from their bytes between the quotes are built here once the
-    // record is complete.
-    struct Fixup {
-        std::size_t field;
-        std::string_view raw;
-    };
     std::vector<Fixup> fixups;
     std::string scratch;
-
-    // One parsed record, before it is checked and handed out.
-    struct Parsed {
-        const char* raw_end = nullptr;  // end of the record's bytes
-        const char* next = nullptr;     // where the following record may start
-        char terminator = 0;            // the line break that ended it, 0 at the end of input
-        bool line_breaks_inside = false;
-        bool non_ascii = false;
-    };
 
     ~State() {
         if (owns_file && file != nullptr) std::fclose(file);
@@ -252,6 +215,10 @@ struct CsvReader::State {
         return {};
     }
 
+    // Room for the block parser, grown when a record has more fields than it holds.
+    std::vector<std::string_view> block_fields = std::vector<std::string_view>(256);
+    std::vector<Fixup> block_fixups = std::vector<Fixup>(256);
+
     void add_field(CsvRecord& record, const char* from, const char* to, bool plain_quotes) {
         const auto size = static_cast<std::size_t>(to - from);
         if (size == 0 || *from != '"') {
@@ -264,127 +231,27 @@ struct CsvReader::State {
         }
     }
 
-    // Fields of the record being parsed by blocks; copied into the record when it is complete.
-    std::vector<std::string_view> work;
-
-    // Adds the field [from, to) that holds no quote but possibly its first and last byte.
-    inline __attribute__((always_inline)) std::size_t add_simple(std::size_t n, const char* from,
-                                                                 const char* to) {
-        const auto size = static_cast<std::size_t>(to - from);
-        if (size >= 2) [[likely]] {
-            const std::size_t quoted = (from[0] == '"') & (to[-1] == '"');
-            work[n] = std::string_view(from + quoted, size - 2 * quoted);
-        } else if (size == 1 && *from == '"') {
-            work[n] = std::string_view();
-        } else {
-            work[n] = std::string_view(from, size);
-        }
-        return n + 1;
-    }
-
-    std::size_t add_any(std::size_t n, const char* from, const char* to, bool plain_quotes) {
-        const auto size = static_cast<std::size_t>(to - from);
-        if (size == 0 || *from != '"') {
-            work[n] = std::string_view(from, size);
-        } else if (plain_quotes && size >= 2 && to[-1] == '"') {
-            work[n] = std::string_view(from + 1, size - 2);
-        } else {
-            fixups.push_back({n, std::string_view(from, size)});
-            work[n] = std::string_view();
-        }
-        return n + 1;
-    }
-
-    // Parses the record at `pos` 64 bytes at a time. Quotes are taken as toggles, which gives
-    // the same fields as the byte-wise rules as long as every quote that enters a quoted part
-    // stands at the start of a field or right after another quote; otherwise, and when the
-    // record does not end inside the bytes held, answers false for the byte-wise parser.
+    // The record at `pos` by blocks of 64 bytes, false when it needs the byte-wise parser.
     bool parse_blocks(CsvRecord& record, Parsed& out) {
-        fixups.clear();
-        const char* const stop = end;
-        const Needles needles(delimiter);
-        const char* cur = pos;
-        const char* field_start = pos;
-        std::size_t n = 0;
-        bool in_quotes = false;
-        bool after_stop = true;  // the byte before `cur` was a delimiter, line break or quote
-        bool field_has_inner_quote = false;
-        bool breaks_inside = false;
-        bool non_ascii = false;
         for (;;) {
-            if (work.size() < n + 65) work.resize(std::max<std::size_t>(2 * work.size(), n + 65));
-            if (cur >= stop) {
-                if (!eof) return false;
-                n = add_any(n, field_start, stop, !field_has_inner_quote && !in_quotes);
-                out.raw_end = stop;
-                out.next = stop;
-                out.terminator = 0;
-                break;
+            BlockWork w{block_fields.data(), block_fixups.data(), block_fields.size()};
+#if defined(ZT_CSV_HAS_WIDE)
+            const BlockStatus status =
+                detail::csv_wide_blocks ? wide::parse_blocks(pos, end, eof, delimiter, w, out)
+                                        : portable::parse_blocks(pos, end, eof, delimiter, w, out);
+#else
+            const BlockStatus status = portable::parse_blocks(pos, end, eof, delimiter, w, out);
+#endif
+            if (status == BlockStatus::byte_wise) return false;
+            if (status == BlockStatus::more_room) {
+                block_fields.resize(block_fields.size() * 2);
+                block_fixups.resize(block_fixups.size() * 2);
+                continue;
             }
-            const BlockMasks m = block_masks(cur, stop, needles);
-            const std::uint64_t inside = m.quote == 0
-                                             ? (in_quotes ? kAll : 0)
-                                             : prefix_xor(m.quote) ^ (in_quotes ? kAll : 0);
-            const std::uint64_t stops = m.quote | m.delimiter | m.line_break;
-            if ((m.quote & inside & ~((stops << 1) | (after_stop ? 1 : 0))) != 0) return false;
-            breaks_inside |= (m.line_break & inside) != 0;
-            const std::uint64_t separators = (m.delimiter | m.line_break) & ~inside;
-            const std::uint64_t record_ends = m.line_break & ~inside;
-            // Only the separators up to the first line break belong to this record.
-            const std::uint64_t mine =
-                record_ends != 0
-                    ? separators &
-                          bit_range(0, static_cast<unsigned>(__builtin_ctzll(record_ends) + 1))
-                    : separators;
-            const std::uint64_t starts = (separators << 1) | (field_start == cur ? 1 : 0);
-            // Quotes neither first nor last in their field; a quote in the last byte of the
-            // block is left out, the field's own last byte being checked when it is added.
-            const std::uint64_t inner_quotes =
-                m.quote & ~starts & ~(separators >> 1) & ~(std::uint64_t{1} << 63);
-            std::uint64_t s = mine;
-            if (inner_quotes == 0 && !field_has_inner_quote) [[likely]] {
-                while (s != 0) {
-                    const char* at = cur + __builtin_ctzll(s);
-                    n = add_simple(n, field_start, at);
-                    field_start = at + 1;
-                    s &= s - 1;
-                }
-            } else {
-                while (s != 0) {
-                    const auto i = static_cast<unsigned>(__builtin_ctzll(s));
-                    const char* at = cur + i;
-                    const unsigned from =
-                        field_start > cur ? static_cast<unsigned>(field_start - cur) : 0;
-                    const bool inner =
-                        field_has_inner_quote || (inner_quotes & bit_range(from, i)) != 0;
-                    n = add_any(n, field_start, at, !inner);
-                    field_has_inner_quote = false;
-                    field_start = at + 1;
-                    s &= s - 1;
-                }
-                const unsigned from =
-                    field_start > cur ? static_cast<unsigned>(field_start - cur) : 0;
-                if (from < 64 && (inner_quotes & bit_range(from, 64)) != 0) {
-                    field_has_inner_quote = true;
-                }
-            }
-            if (record_ends != 0) {
-                const auto i = static_cast<unsigned>(__builtin_ctzll(record_ends));
-                non_ascii |= (m.non_ascii & bit_range(0, i)) != 0;
-                out.raw_end = cur + i;
-                out.next = cur + i + 1;
-                out.terminator = cur[i];
-                break;
-            }
-            non_ascii |= m.non_ascii != 0;
-            in_quotes = (inside >> 63) != 0;
-            after_stop = (stops >> 63) != 0;
-            cur += 64;
+            record.fields.assign(w.fields, w.fields + w.count);
+            fixups.assign(w.fixups, w.fixups + w.fixup_count);
+            return true;
         }
-        out.line_breaks_inside = breaks_inside;
-        out.non_ascii = non_ascii;
-        record.fields.assign(work.data(), work.data() + n);
-        return true;
     }
 
     enum class Bytewise { complete, need_more };

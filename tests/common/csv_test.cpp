@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/csv_blocks.hpp"
 #include "common/text.hpp"
 
 namespace zt {
@@ -132,9 +133,22 @@ std::vector<Read> reference_read(std::string_view in, char d) {
     return out;
 }
 
+// Runs `body` once per block parser the processor has (the portable one always).
+template <class Body>
+void for_each_block_parser(Body body) {
+    const bool wide = detail::csv_wide_blocks;
+    for (const bool use_wide : {false, true}) {
+        if (use_wide && !wide) continue;
+        SCOPED_TRACE(use_wide ? "wide blocks" : "portable blocks");
+        detail::csv_wide_blocks = use_wide;
+        body();
+    }
+    detail::csv_wide_blocks = wide;
+}
+
 // Reads `text` over memory and from a file with many chunk sizes; every way must give
 // `expected`. Positions are compared when the expectation carries any.
-void expect_records(std::string_view text, char delimiter, const std::vector<Read>& expected) {
+void expect_records_once(std::string_view text, char delimiter, const std::vector<Read>& expected) {
     bool positions = false;
     for (const auto& r : expected) positions = positions || r.line != 0;
     {
@@ -151,6 +165,10 @@ void expect_records(std::string_view text, char delimiter, const std::vector<Rea
         ASSERT_TRUE(reader.ok()) << reader.error();
         EXPECT_EQ(drain(reader.value(), positions), expected);
     }
+}
+
+void expect_records(std::string_view text, char delimiter, const std::vector<Read>& expected) {
+    for_each_block_parser([&] { expect_records_once(text, delimiter, expected); });
 }
 
 TEST(CsvReader, ByteOrderMarkSkippedOnlyAtTheStart) {
@@ -251,26 +269,28 @@ TEST(CsvReader, AgreesWithTheRulesOnRandomInput) {
                                              std::string(70, 'y'),
                                              "\",\"",
                                              "\"\t\""};
-    std::mt19937 random(20260801);
-    for (int round = 0; round < 4000; ++round) {
-        std::string text = round % 13 == 0 ? "\xEF\xBB\xBF" : "";
-        const int count = static_cast<int>(random() % 60);
-        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
-        const char delimiter = round % 2 == 0 ? ',' : '\t';
-        SCOPED_TRACE(::testing::PrintToString(text));
-        const std::vector<Read> expected = reference_read(text, delimiter);
-        CsvReader reader(text, CsvOptions{delimiter});
-        ASSERT_EQ(drain(reader, true), expected);
-        if (round % 20 == 0) {
-            const auto path = scratch_file("random.csv", text);
-            for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
-                SCOPED_TRACE(chunk);
-                auto file_reader = open_csv_file(path.string(), CsvOptions{delimiter, chunk});
-                ASSERT_TRUE(file_reader.ok());
-                ASSERT_EQ(drain(file_reader.value(), true), expected);
+    for_each_block_parser([&] {
+        std::mt19937 random(20260801);
+        for (int round = 0; round < 4000; ++round) {
+            std::string text = round % 13 == 0 ? "\xEF\xBB\xBF" : "";
+            const int count = static_cast<int>(random() % 60);
+            for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+            const char delimiter = round % 2 == 0 ? ',' : '\t';
+            SCOPED_TRACE(::testing::PrintToString(text));
+            const std::vector<Read> expected = reference_read(text, delimiter);
+            CsvReader reader(text, CsvOptions{delimiter});
+            ASSERT_EQ(drain(reader, true), expected);
+            if (round % 20 == 0) {
+                const auto path = scratch_file("random.csv", text);
+                for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+                    SCOPED_TRACE(chunk);
+                    auto file_reader = open_csv_file(path.string(), CsvOptions{delimiter, chunk});
+                    ASSERT_TRUE(file_reader.ok());
+                    ASSERT_EQ(drain(file_reader.value(), true), expected);
+                }
             }
         }
-    }
+    });
 }
 
 TEST(CsvReader, RecordNumbersCountFailedRecords) {
