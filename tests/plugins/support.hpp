@@ -3,9 +3,12 @@
 // send, a minisign key pair made at test time, and a tiny HTTP server on 127.0.0.1.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -226,6 +229,75 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> requested_;
+};
+
+// zentally-headless with pipes on its standard input and output and extra environment
+// variables.
+class HeadlessChild {
+public:
+    HeadlessChild(const fs::path& data_home, const std::map<std::string, std::string>& env) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+        const std::string binary = std::string(ZT_BINARY_DIR) + "/zentally-headless";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+            ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_child_ = in[1];
+        from_child_ = out[0];
+    }
+    HeadlessChild(const HeadlessChild&) = delete;
+    HeadlessChild& operator=(const HeadlessChild&) = delete;
+    ~HeadlessChild() {
+        if (to_child_ >= 0) ::close(to_child_);
+        if (from_child_ >= 0) ::close(from_child_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    void send(const Json& request) {
+        std::string text = request.dump() + "\n";
+        for (std::size_t done = 0; done < text.size();) {
+            ssize_t n = ::write(to_child_, text.data() + done, text.size() - done);
+            if (n <= 0) throw std::runtime_error("zentally-headless stopped reading");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // The next answer line as JSON; null at the end of output.
+    Json answer() {
+        for (;;) {
+            std::size_t newline = buffer_.find('\n');
+            if (newline != std::string::npos) {
+                Json line = Json::parse(buffer_.substr(0, newline));
+                buffer_.erase(0, newline + 1);
+                return line;
+            }
+            char chunk[4096];
+            ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+            if (n <= 0) return nullptr;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    Json call(const Json& id, const std::string& cmd, const Json& args) {
+        send({{"id", id}, {"cmd", cmd}, {"args", args}});
+        return answer();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    std::string buffer_;
 };
 
 }  // namespace zt::testing

@@ -101,7 +101,10 @@ std::vector<std::string> url_prefixes(const Json& scope) {
 }
 
 bool url_allowed(std::string_view url, const std::vector<std::string>& prefixes) {
-    // A strict parse refuses blanks, control characters and anything else that is no address.
+    // No address holds blanks or control characters; GLib's parser lets some of them through.
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    }
     GUri* parsed = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (parsed == nullptr) return false;
     g_uri_unref(parsed);
