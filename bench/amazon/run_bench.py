@@ -19,36 +19,31 @@ import time
 PANDAS_LOAD = r"""
 import sys, time
 import pandas as pd
-start = time.perf_counter()
+wall, cpu = time.perf_counter(), time.process_time()
 pd.read_csv(sys.argv[1], sep="\t")
 pd.read_csv(sys.argv[2], skiprows=8)
-print(time.perf_counter() - start)
+print(time.perf_counter() - wall, time.process_time() - cpu)
 """
 
 
-def run_timed(argv):
-    """Wall time of one child process, with its standard output."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = child.communicate()
-    elapsed = time.perf_counter() - start
-    if child.returncode != 0:
-        sys.exit("%s failed: %s" % (argv[0], err.decode(errors="replace")))
-    return elapsed, out.decode()
-
-
-def measure_ours(binary, orders, transactions):
+def run_child(argv):
+    """Wall seconds, processor seconds (user + system), peak resident bytes and the standard
+    output of one child process."""
+    read_end, write_end = os.pipe()
     start = time.perf_counter()
     pid = os.fork()
     if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.execv(binary, [binary, orders, transactions])
+        os.close(read_end)
+        os.dup2(write_end, 1)
+        os.execvp(argv[0], argv)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        out = pipe.read()
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if status != 0:
-        sys.exit("%s failed with status %d" % (binary, status))
-    return elapsed, usage.ru_maxrss * 1024
+        sys.exit("%s failed with status %d" % (argv[0], status))
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, out.decode()
 
 
 def main():
@@ -77,16 +72,22 @@ def main():
             while f.read(1 << 24):
                 pass
 
+    # Best of the runs, wall clock and processor time apart: on a busy machine the processor
+    # times are the steadier figures.
     wc, pandas, mine, peak = [], [], [], 0
     for _ in range(args.repeat):
-        wc.append(run_timed(["wc", "-l", orders, transactions])[0])
-        _, out = run_timed(["/usr/bin/python3", "-c", PANDAS_LOAD, orders, transactions])
-        pandas.append(float(out.strip()))
-        elapsed, rss = measure_ours(ours, orders, transactions)
-        mine.append(elapsed)
+        wall, cpu, _, _ = run_child(["wc", "-l", orders, transactions])
+        wc.append((wall, cpu))
+        _, _, _, out = run_child(["/usr/bin/python3", "-c", PANDAS_LOAD, orders, transactions])
+        pandas.append(tuple(float(x) for x in out.split()))
+        wall, cpu, rss, _ = run_child([ours, orders, transactions])
+        mine.append((wall, cpu))
         peak = max(peak, rss)
 
-    t_wc, t_pandas, t_ours = min(wc), min(pandas), min(mine)
+    t_wc, t_pandas, t_ours = (min(w for w, _ in wc), min(w for w, _ in pandas),
+                              min(w for w, _ in mine))
+    c_wc, c_pandas, c_ours = (min(c for _, c in wc), min(c for _, c in pandas),
+                              min(c for _, c in mine))
     tx_bytes = os.path.getsize(transactions)
     budget = 2 * tx_bytes + 300 * args.lines
     load = os.getloadavg()[0]
@@ -96,13 +97,19 @@ def main():
         "wcSeconds": round(t_wc, 3), "pandasLoadSeconds": round(t_pandas, 3),
         "oursSeconds": round(t_ours, 3),
         "oursOverWc": round(t_ours / t_wc, 2), "pandasOverOurs": round(t_pandas / t_ours, 2),
+        "cpu": {"wc": round(c_wc, 3), "pandas": round(c_pandas, 3), "ours": round(c_ours, 3),
+                "oursOverWc": round(c_ours / max(c_wc, 1e-3), 2),
+                "pandasOverOurs": round(c_pandas / c_ours, 2)},
         "peakBytes": peak, "peakBudgetBytes": budget, "loadAverage": round(load, 1),
     }
-    print("wc -l (both files)          %8.3f s" % t_wc)
-    print("pandas read_csv (both)      %8.3f s" % t_pandas)
-    print("parse_amazon_reports        %8.3f s" % t_ours)
-    print("ours / wc -l                %8.2f   (goal: at most 5)" % (t_ours / t_wc))
-    print("pandas / ours               %8.2f   (goal: at least 5)" % (t_pandas / t_ours))
+    print("                               wall     processor")
+    print("wc -l (both files)          %8.3f s  %8.3f s" % (t_wc, c_wc))
+    print("pandas read_csv (both)      %8.3f s  %8.3f s" % (t_pandas, c_pandas))
+    print("parse_amazon_reports        %8.3f s  %8.3f s" % (t_ours, c_ours))
+    print("ours / wc -l                %8.2f    %8.2f    (goal: at most 5)" %
+          (t_ours / t_wc, c_ours / max(c_wc, 1e-3)))
+    print("pandas / ours               %8.2f    %8.2f    (goal: at least 5)" %
+          (t_pandas / t_ours, c_pandas / c_ours))
     print("peak memory                 %8.1f MB (goal: at most %.1f MB)" %
           (peak / 1e6, budget / 1e6))
     print("load average while running  %8.1f" % load)
