@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,6 +196,19 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
             EXPECT_EQ(p->rows, c.rows);
         }
     }
+}
+
+// A file of 2 GB without a line end (sparse, so the test writes nothing): recognition reads only
+// its beginning and the orders slot answers at once.
+TEST(PreviewBadInput, TwoGigabyteFileWithoutLineEndsIsNotReadWhole) {
+    ScratchDir dir;
+    const std::string path = dir.write("huge.bin", "");
+    std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
+    auto p = preview_orders_file(path);
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error(),
+              "This isn't Amazon's All Orders report. Use the button below to open it in Seller "
+              "Central: choose All Orders, Order Date, and the dates shown.");
 }
 
 TEST(PreviewBadInput, MissingFileNamesTheOpenFailure) {
