@@ -54,6 +54,7 @@ export async function startProgram(extraEnv = {}) {
       ...extraEnv,
       XDG_DATA_HOME: path.join(scratch, "data"),
       XDG_CACHE_HOME: path.join(scratch, "cache"),
+      MESA_SHADER_CACHE_DISABLE: "true",
       ZT_E2E_PROGRAM: program,
       ZT_E2E_EXIT_FILE: exitFile,
       ZT_E2E_PID_FILE: pidFile,
@@ -96,7 +97,13 @@ export async function startProgram(extraEnv = {}) {
           // already gone
         }
       }
-      rmSync(scratch, { recursive: true, force: true });
+      // The web view's own processes may outlive the program for a moment; what they leave in
+      // the scratch folder is not worth a failure.
+      try {
+        rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch {
+        // left in the temporary folder
+      }
     },
   };
   try {

@@ -18,6 +18,7 @@ static Window target;
 static Atom xdnd_enter, xdnd_position, xdnd_status, xdnd_drop, xdnd_finished, xdnd_leave;
 static Atom xdnd_selection, xdnd_action_copy, uri_list, targets_atom;
 static char* uri_text;
+static int paths_given;  // the target has fetched the paths at least once
 
 static void send_message(Atom type, long l1, long l2, long l3, long l4) {
     XEvent event;
@@ -50,6 +51,7 @@ static void answer_selection(const XSelectionRequestEvent* request) {
         XChangeProperty(display, request->requestor, property, uri_list, 8, PropModeReplace,
                         (const unsigned char*)uri_text, (int)strlen(uri_text));
         reply.xselection.property = property;
+        paths_given = 1;
     } else if (request->target == targets_atom) {
         Atom offered[2] = {targets_atom, uri_list};
         XChangeProperty(display, request->requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -61,8 +63,8 @@ static void answer_selection(const XSelectionRequestEvent* request) {
 }
 
 // Serves selection requests for `ms` milliseconds, or until a client message of `awaited`
-// arrives (answers 1 then).
-static int serve(Atom awaited, int ms) {
+// arrives (answers 1 then), or, with `awaited` None and `until_paths`, until the paths are given.
+static int serve_until(Atom awaited, int until_paths, int ms) {
     int fd = ConnectionNumber(display);
     for (int waited = 0; waited < ms;) {
         while (XPending(display) > 0) {
@@ -75,6 +77,7 @@ static int serve(Atom awaited, int ms) {
                 return 1;
             }
         }
+        if (until_paths && paths_given) return 1;
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
@@ -83,6 +86,10 @@ static int serve(Atom awaited, int ms) {
         waited += 10;
     }
     return 0;
+}
+
+static int serve(Atom awaited, int ms) {
+    return serve_until(awaited, 0, ms);
 }
 
 static void append_uri(char** out, size_t* size, const char* path) {
@@ -150,7 +157,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xdnd_drop: no status for the first position\n");
         return 1;
     }
-    serve(None, 300);  // the target fetches the paths meanwhile
+    // The target fetches the paths when the drag enters; the next step waits for that.
+    if (!serve_until(None, 1, 5000)) {
+        fprintf(stderr, "xdnd_drop: the target never asked for the paths\n");
+        return 1;
+    }
+    serve(None, 50);
     send_message(xdnd_position, 0, ((long)(rx + 5) << 16) | (ry + 5), CurrentTime,
                  (long)xdnd_action_copy);
     if (!serve(xdnd_status, 5000)) {
