@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "common/workbook.hpp"
 #include "support.hpp"
 
 namespace zt {
@@ -193,6 +194,43 @@ TEST(FlipkartOrdersReader, MissingOptionalColumnsGiveEmptyTextsAndOneUnit) {
     }
     EXPECT_FALSE(read->first_date.has_value());
     EXPECT_TRUE(read->month_counts.empty());
+}
+
+// Title rows, an empty first sheet column, a second "SKU" title and a date-valued cell, in both
+// workbook formats.
+TEST(FlipkartOrdersReader, ReadsTheTitledWorkbookInEitherFormat) {
+    for (const char* file : {"orders.xlsx", "orders.xls"}) {
+        SCOPED_TRACE(file);
+        auto grid = read_sheet_rows(fixture("orders_below_title_rows", file), "Orders");
+        ASSERT_TRUE(grid.ok()) << grid.error();
+        auto read = read_flipkart_orders(*grid);
+        ASSERT_TRUE(read.ok()) << read.error();
+        struct Expected {
+            const char* order_id;
+            const char* sku;
+            const char* title;
+            std::int64_t quantity;
+            const char* date;
+        };
+        const Expected expected[] = {
+            {"OD-1", "SKU-A", "Kettle", 3, "2026-08-03"},
+            {"OD-2", "SKU-A", "Kettle", 1, "2026-08-03"},
+            {"OD-3", "SKU-B", "Toaster", 2, ""},  // stored as a date value
+            {"OD-4", "SKU-B", "Toaster", 1, "2026-08-07"},
+            {"OD-5", "SKU-C", "Mixer", 1, "2026-09-01"},
+            {"OD-5", "SKU-A", "Kettle", 1, "2026-08-09"},
+        };
+        ASSERT_EQ(read->orders.size(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(i);
+            const FlipkartOrder& o = read->orders[i];
+            EXPECT_EQ(o.order_id, expected[i].order_id);
+            EXPECT_EQ(o.sku, expected[i].sku);
+            EXPECT_EQ(o.product_title, expected[i].title);
+            EXPECT_EQ(o.quantity, expected[i].quantity);
+            EXPECT_EQ(o.date ? format_date(*o.date) : "", expected[i].date);
+        }
+    }
 }
 
 TEST(FlipkartOrdersRowCount, CountsRowsWithAnOrderIdInEitherWorkbookFormat) {
