@@ -12,7 +12,7 @@ out=bench/out/workbook
 mkdir -p "$out"
 
 cmake --build "$build" --target gen_workbook read_workbook >/dev/null
-(cd bench/workbook && [ -d node_modules/xlsx ] || npm install --no-audit --no-fund >/dev/null)
+(cd bench/workbook && [ -d node_modules/xlsx ] || npm ci --no-audit --no-fund >/dev/null)
 file="$out/orders_${rows}.xlsx"
 [ -f "$file" ] || "$build/gen_workbook" "$file" "$rows"
 
