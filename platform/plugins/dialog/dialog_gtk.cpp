@@ -70,10 +70,25 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
 struct FileDialogState {
     bool multiple = false;
     Finish finish;
+    GtkNativeDialog* native = nullptr;
+    GtkWindow* parent = nullptr;
+    gulong parent_destroyed = 0;
 };
+
+// Closing the window ends the event loop; a dialog still open then answers as cancelled, so
+// the command waiting for it can end and the program can shut down.
+void on_parent_destroyed(GtkWidget*, gpointer data) {
+    std::unique_ptr<FileDialogState> state(static_cast<FileDialogState*>(data));
+    g_signal_handlers_disconnect_by_data(state->native, state.get());
+    gtk_native_dialog_destroy(state->native);
+    g_object_unref(state->native);
+    state->finish(answer_json(nullptr));
+}
 
 void on_file_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<FileDialogState> state(static_cast<FileDialogState*>(data));
+    if (state->parent != nullptr)
+        g_signal_handler_disconnect(state->parent, state->parent_destroyed);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     Json answer = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
@@ -101,8 +116,9 @@ void show_file_dialog(const FileRequest& request, Finish finish) {
         action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     }
     const char* title = request.title ? request.title->c_str() : nullptr;
+    GtkWindow* parent = parent_window();
     GtkFileChooserNative* native =
-        gtk_file_chooser_native_new(title, parent_window(), action, nullptr, nullptr);
+        gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -112,8 +128,13 @@ void show_file_dialog(const FileRequest& request, Finish finish) {
     }
     add_filters(chooser, request.filters);
     apply_default_path(chooser, request);
-    auto* state = new FileDialogState{request.multiple, std::move(finish)};
+    auto* state =
+        new FileDialogState{request.multiple, std::move(finish), GTK_NATIVE_DIALOG(native), parent};
     g_signal_connect(native, "response", G_CALLBACK(on_file_response), state);
+    if (parent != nullptr) {
+        state->parent_destroyed =
+            g_signal_connect(parent, "destroy", G_CALLBACK(on_parent_destroyed), state);
+    }
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
@@ -123,16 +144,26 @@ GtkMessageType message_type(const std::string& kind) {
     return GTK_MESSAGE_INFO;
 }
 
+struct MessageDialogState {
+    Finish finish;
+    bool ok = false;
+};
+
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<Finish> finish(static_cast<Finish*>(data));
+    static_cast<MessageDialogState*>(data)->ok = response == GTK_RESPONSE_OK;
     gtk_widget_destroy(GTK_WIDGET(dialog));
-    (*finish)(answer_json(response == GTK_RESPONSE_OK));
+}
+
+// Also reached when the window goes away under the dialog, which then answers false.
+void on_message_destroyed(GtkWidget*, gpointer data) {
+    std::unique_ptr<MessageDialogState> state(static_cast<MessageDialogState*>(data));
+    state->finish(answer_json(state->ok));
 }
 
 void show_message_dialog(const MessageRequest& request, Finish finish) {
-    GtkWidget* dialog =
-        gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, message_type(request.kind),
-                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+    GtkWidget* dialog = gtk_message_dialog_new(parent_window(), flags, message_type(request.kind),
+                                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
     if (request.title) gtk_window_set_title(GTK_WINDOW(dialog), request.title->c_str());
     if (request.cancel_label) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label->c_str(),
@@ -141,8 +172,9 @@ void show_message_dialog(const MessageRequest& request, Finish finish) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.value_or("Ok").c_str(),
                           GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response),
-                     new Finish(std::move(finish)));
+    auto* state = new MessageDialogState{std::move(finish)};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), state);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_message_destroyed), state);
     gtk_widget_show_all(dialog);
 }
 
