@@ -1,6 +1,8 @@
-// Runs parse_amazon_reports once over a report pair and prints, as one line of JSON, the time the
-// analysis took (seconds, wall clock, serialising included), the process's peak resident memory
-// (bytes) and the size of the answer. bench/amazon/run_bench.py compares it with its peers.
+// Runs the Amazon analysis once over a report pair, as parse_amazon_reports does, and prints one
+// line of JSON: the whole time (seconds, wall clock, serialising included) and its parts (the
+// orders reader, the transaction reader, the reconciliation and breakdowns, the JSON text), the
+// process's peak resident memory in bytes and the size of the answer.
+// bench/amazon/run_bench.py compares it with its peers.
 //   bench_amazon_reports ORDERS TRANSACTIONS
 
 #include <sys/resource.h>
@@ -9,27 +11,54 @@
 #include <cstdio>
 #include <string>
 
+#include "common/parse.hpp"
 #include "parser/amazon_report.hpp"
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return seconds;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_amazon_reports ORDERS TRANSACTIONS\n");
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
-    auto report = zt::parse_amazon_reports(argv[1], argv[2]);
-    if (!report.ok()) {
-        std::fprintf(stderr, "%s\n", report.error().c_str());
+    auto mark = std::chrono::steady_clock::now();
+    auto orders = zt::read_amazon_orders(argv[1]);
+    if (!orders.ok()) {
+        std::fprintf(stderr, "%s\n", orders.error().c_str());
         return 1;
     }
-    const std::uint64_t orders = report.value().order_counts.total;
-    const std::string json = zt::serialize_marketplace_report(std::move(report).value());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double orders_seconds = since(mark);
+    zt::TransactionScope scope;
+    scope.orders_month = zt::dominant_key(orders.value().month_counts);
+    scope.counted_order_ids = &orders.value().counted_order_ids;
+    auto payments = zt::read_amazon_transactions(argv[2], scope);
+    if (!payments.ok()) {
+        std::fprintf(stderr, "%s\n", payments.error().c_str());
+        return 1;
+    }
+    const double transactions_seconds = since(mark);
+    zt::MarketplaceReport report =
+        zt::assemble_amazon_report(std::move(orders).value(), std::move(payments).value());
+    const double analysis_seconds = since(mark);
+    const std::string json = zt::serialize_marketplace_report(std::move(report));
+    const double json_seconds = since(mark);
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("{\"seconds\":%.6f,\"peakBytes\":%lld,\"jsonBytes\":%zu,\"orders\":%llu}\n",
-                seconds, static_cast<long long>(usage.ru_maxrss) * 1024, json.size(),
-                static_cast<unsigned long long>(orders));
+    std::printf(
+        "{\"seconds\":%.6f,\"ordersReader\":%.6f,\"transactionReader\":%.6f,\"analysis\":%.6f,"
+        "\"json\":%.6f,\"peakBytes\":%lld,\"jsonBytes\":%zu}\n",
+        orders_seconds + transactions_seconds + analysis_seconds + json_seconds, orders_seconds,
+        transactions_seconds, analysis_seconds, json_seconds,
+        static_cast<long long>(usage.ru_maxrss) * 1024, json.size());
     return 0;
 }

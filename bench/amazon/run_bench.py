@@ -74,14 +74,17 @@ def main():
 
     # Best of the runs, wall clock and processor time apart: on a busy machine the processor
     # times are the steadier figures.
-    wc, pandas, mine, peak = [], [], [], 0
+    wc, pandas, mine, peak, parts = [], [], [], 0, None
     for _ in range(args.repeat):
         wall, cpu, _, _ = run_child(["wc", "-l", orders, transactions])
         wc.append((wall, cpu))
         _, _, _, out = run_child(["/usr/bin/python3", "-c", PANDAS_LOAD, orders, transactions])
         pandas.append(tuple(float(x) for x in out.split()))
-        wall, cpu, rss, _ = run_child([ours, orders, transactions])
+        wall, cpu, rss, out = run_child([ours, orders, transactions])
         mine.append((wall, cpu))
+        inside = json.loads(out)
+        if parts is None or inside["seconds"] < parts["seconds"]:
+            parts = inside
         peak = max(peak, rss)
 
     t_wc, t_pandas, t_ours = (min(w for w, _ in wc), min(w for w, _ in pandas),
@@ -100,7 +103,7 @@ def main():
         "cpu": {"wc": round(c_wc, 3), "pandas": round(c_pandas, 3), "ours": round(c_ours, 3),
                 "oursOverWc": round(c_ours / max(c_wc, 1e-3), 2),
                 "pandasOverOurs": round(c_pandas / c_ours, 2)},
-        "peakBytes": peak, "peakBudgetBytes": budget, "loadAverage": round(load, 1),
+        "peakBytes": peak, "peakBudgetBytes": budget, "parts": parts, "loadAverage": round(load, 1),
     }
     print("                               wall     processor")
     print("wc -l (both files)          %8.3f s  %8.3f s" % (t_wc, c_wc))
@@ -112,6 +115,9 @@ def main():
           (t_pandas / t_ours, c_pandas / c_ours))
     print("peak memory                 %8.1f MB (goal: at most %.1f MB)" %
           (peak / 1e6, budget / 1e6))
+    print("our parts (best run, wall)   orders reader %.3f s, transaction reader %.3f s, "
+          "analysis %.3f s, JSON %.3f s" % (parts["ordersReader"], parts["transactionReader"],
+                                            parts["analysis"], parts["json"]))
     print("load average while running  %8.1f" % load)
     print(json.dumps(result))
 

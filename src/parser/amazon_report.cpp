@@ -38,8 +38,11 @@ Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_
     if (!payments_read.ok()) {
         return fail("Failed to parse transactions report: " + payments_read.error());
     }
-    TransactionTotals payments = std::move(payments_read).value();
+    return assemble_amazon_report(std::move(orders), std::move(payments_read).value());
+}
 
+MarketplaceReport assemble_amazon_report(AmazonOrders orders, TransactionTotals payments) {
+    const std::optional<std::string> orders_month = dominant_key(orders.month_counts);
     MarketplaceReport report;
     report.marketplace = "amazon";
     report.orders_processed = orders.counted_order_ids.size();

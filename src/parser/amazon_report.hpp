@@ -7,6 +7,8 @@
 
 #include "common/report.hpp"
 #include "common/result.hpp"
+#include "parser/orders_report.hpp"
+#include "parser/transactions_report.hpp"
 
 namespace zt {
 
@@ -16,6 +18,10 @@ namespace zt {
 // opened) or "Failed to parse transactions report: {}".
 Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_path,
                                                const std::string& transactions_report_path);
+
+// The record from both readers' results, the transaction report having been read with the
+// orders' dominant month and counted ids as its scope. Consumes both.
+MarketplaceReport assemble_amazon_report(AmazonOrders orders, TransactionTotals payments);
 
 // The dispatcher's body: `ordersReportPath` and `transactionsReportPath` (texts, checked by the
 // dispatcher) in, the record's JSON text out.
