@@ -8,6 +8,7 @@
 #include "lib/write_text_file.hpp"
 #include "parser/amazon_report.hpp"
 #include "parser/preview_commands.hpp"
+#include "samples/sample_reports.hpp"
 
 namespace zt {
 namespace {
@@ -36,6 +37,8 @@ const std::array table{
     CommandEntry{"count_flipkart_settlement_rows",
                  {{"path", ArgKind::text}},
                  count_flipkart_settlement_rows_command},
+    CommandEntry{"parse_sample_reports", {}, parse_sample_reports_command},
+    CommandEntry{"write_sample_files_to", {{"dir", ArgKind::text}}, write_sample_files_to_command},
     CommandEntry{"write_text_file",
                  {{"path", ArgKind::text}, {"contents", ArgKind::text}},
                  write_text_file_command},
