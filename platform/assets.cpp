@@ -55,9 +55,9 @@ std::string_view content_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-Result<std::string> decompress_asset(const EmbeddedFile& file) {
+std::optional<std::string> decompress_asset(const EmbeddedFile& file) {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    if (state == nullptr) return fail("Could not start the Brotli decoder.");
+    if (state == nullptr) return std::nullopt;
     std::string out;
     size_t available_in = file.compressed.size();
     const auto* next_in = reinterpret_cast<const uint8_t*>(file.compressed.data());
@@ -72,7 +72,7 @@ Result<std::string> decompress_asset(const EmbeddedFile& file) {
     }
     BrotliDecoderDestroyInstance(state);
     if (result != BROTLI_DECODER_RESULT_SUCCESS) {
-        return fail("Could not decompress the page file " + std::string(file.path) + ".");
+        return std::nullopt;
     }
     return out;
 }
@@ -88,15 +88,15 @@ AssetResponse serve_asset(std::span<const EmbeddedFile> files, std::string_view 
         response.body = "Not found";
         return response;
     }
-    Result<std::string> body = decompress_asset(*file);
-    if (!body.ok()) {
+    std::optional<std::string> body = decompress_asset(*file);
+    if (!body) {
         response.status = 500;
         response.content_type = "text/plain";
-        response.body = body.error();
+        response.body = "Could not decompress the page file " + std::string(file->path) + ".";
         return response;
     }
     response.content_type = std::string(content_type_for(file->path));
-    response.body = std::move(body).value();
+    response.body = std::move(*body);
     return response;
 }
 

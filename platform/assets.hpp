@@ -2,13 +2,12 @@
 // The page's files, carried inside the executable Brotli-compressed, and the rules that map a
 // request path of the app:// scheme onto them.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "common/result.hpp"
 
 namespace zt::platform {
 
@@ -43,7 +42,8 @@ const EmbeddedFile* resolve_asset(std::span<const EmbeddedFile> files,
 
 std::string_view content_type_for(std::string_view path);
 
-Result<std::string> decompress_asset(const EmbeddedFile& file);
+// Nothing when the stream is damaged.
+std::optional<std::string> decompress_asset(const EmbeddedFile& file);
 
 // The whole answer to one request of the scheme, the content-security policy included.
 AssetResponse serve_asset(std::span<const EmbeddedFile> files, std::string_view request_path);

@@ -2,19 +2,23 @@
 
 namespace zt::platform {
 
-Result<Request> parse_bridge_message(std::string_view text) {
+BridgeMessage parse_bridge_message(std::string_view text) {
+    BridgeMessage parsed;
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) {
-        return fail("The call is not a command request.");
+        parsed.error = "The call is not a command request.";
+        return parsed;
     }
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) {
-        return fail("The call names no command.");
+        parsed.error = "The call names no command.";
+        return parsed;
     }
-    Request request;
-    request.name = cmd->get<std::string>();
-    if (auto args = message.find("args"); args != message.end()) request.args = std::move(*args);
-    return request;
+    parsed.request.name = cmd->get<std::string>();
+    if (auto args = message.find("args"); args != message.end()) {
+        parsed.request.args = std::move(*args);
+    }
+    return parsed;
 }
 
 bool is_app_uri(std::string_view uri) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform {
@@ -20,8 +19,13 @@ inline constexpr std::string_view app_origin = "app://localhost";
 // Where the bridge hands each call, on the main thread; `respond` may be called on any thread.
 using CommandSink = std::function<void(Request request, Respond respond)>;
 
+struct BridgeMessage {
+    Request request;
+    std::string error;  // why the message is no command request; empty when it is one
+};
+
 // The page's message: {"cmd": name, "args": value}, args {} when absent.
-Result<Request> parse_bridge_message(std::string_view text);
+BridgeMessage parse_bridge_message(std::string_view text);
 
 // True for addresses of the page's own origin, the only ones the web view may show and the only
 // ones whose calls are answered.

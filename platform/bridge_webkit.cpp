@@ -78,12 +78,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         return TRUE;
     }
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
-    Result<Request> request = parse_bridge_message(text.get());
-    if (!request.ok()) {
-        pending->send(answer_error(request.error()));
+    BridgeMessage message = parse_bridge_message(text.get());
+    if (!message.error.empty()) {
+        pending->send(answer_error(message.error));
         return TRUE;
     }
-    data->sink(std::move(request).value(),
+    data->sink(std::move(message.request),
                [pending](Answer answer) { pending->send(std::move(answer)); });
     return TRUE;
 }

@@ -238,19 +238,19 @@ std::string user_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-Result<void> init_windowing(int* argc, char*** argv) {
+std::optional<std::string> init_windowing(int* argc, char*** argv) {
     if (!gtk_init_check(argc, argv)) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            return fail("cannot open display: DISPLAY is not set");
+            return "cannot open display: DISPLAY is not set";
         }
-        return fail(std::string("cannot open display: ") + display);
+        return std::string("cannot open display: ") + display;
     }
-    return {};
+    return std::nullopt;
 }
 
-Result<void> run_window(const HostSettings& settings, CommandSink sink) {
-    if (current_host != nullptr) return fail("The window is already running.");
+std::optional<std::string> run_window(const HostSettings& settings, CommandSink sink) {
+    if (current_host != nullptr) return "the window is already running";
     auto host = std::make_unique<WindowState>();
     host->settings = settings;
 
@@ -316,7 +316,7 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
     reset_drag(host->drag);
     current_host = nullptr;
     g_object_unref(context);
-    return {};
+    return std::nullopt;
 }
 
 void post_to_main_thread(std::function<void()> task) {

@@ -1,6 +1,7 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,8 +37,8 @@ int run(int argc, char** argv) {
     const platform::AppConfig& config = *outcome.config;
     if (config.windows.empty()) return fail_setup("the configuration has no window");
 
-    if (Result<void> display = platform::init_windowing(&argc, &argv); !display.ok()) {
-        return fail_setup(display.error());
+    if (std::optional<std::string> no_display = platform::init_windowing(&argc, &argv)) {
+        return fail_setup(*no_display);
     }
 
     platform::WindowHost host;
@@ -60,13 +61,13 @@ int run(int argc, char** argv) {
             platform::opener::url_prefixes(open_url->scope)));
     }
 
-    Result<void> ran = platform::run_window(
+    std::optional<std::string> failed = platform::run_window(
         settings, [&router](platform::Request request, platform::Respond respond) {
             router.invoke(std::move(request), std::move(respond));
         });
     // The SQL plugin closes its pools here, after the last running command has answered.
     router.shutdown();
-    if (!ran.ok()) return fail_setup(ran.error());
+    if (failed) return fail_setup(*failed);
     return 0;
 }
 

@@ -27,11 +27,11 @@ TEST(BridgeMessages, ReadsCommandAndArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        zt::Result<zt::platform::Request> request = zt::platform::parse_bridge_message(c.text);
-        ASSERT_TRUE(request.ok()) << request.error();
-        EXPECT_EQ(request->name, c.name);
-        EXPECT_EQ(request->args, c.args);
-        EXPECT_FALSE(request->bytes_payload);
+        zt::platform::BridgeMessage message = zt::platform::parse_bridge_message(c.text);
+        ASSERT_EQ(message.error, "");
+        EXPECT_EQ(message.request.name, c.name);
+        EXPECT_EQ(message.request.args, c.args);
+        EXPECT_FALSE(message.request.bytes_payload);
     }
 }
 
@@ -47,9 +47,7 @@ TEST(BridgeMessages, RefusesWhatIsNoCommandRequest) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        zt::Result<zt::platform::Request> request = zt::platform::parse_bridge_message(text);
-        ASSERT_FALSE(request.ok());
-        EXPECT_EQ(request.error(), message);
+        EXPECT_EQ(zt::platform::parse_bridge_message(text).error, message);
     }
 }
 

@@ -144,8 +144,8 @@ TEST(SchemeAssets, LargeFileDecompressesWhole) {
     const std::string packed = compress(script);
     ASSERT_LT(packed.size(), script.size() / 2);
     const EmbeddedFile file{"assets/index.js", packed};
-    zt::Result<std::string> out = zt::platform::decompress_asset(file);
-    ASSERT_TRUE(out.ok()) << out.error();
+    std::optional<std::string> out = zt::platform::decompress_asset(file);
+    ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, script);
 }
 
