@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/program_setup.hpp"
+#include "platform/config.hpp"
+#include "platform/plugins/updater/minisign.hpp"
+
 namespace zt::platform::updater {
 namespace {
 
@@ -93,6 +97,17 @@ TEST(UpdaterManifest, PlainHttpOnlyToTheLoopbackAddressAndOnlyWhenAllowed) {
         EXPECT_EQ(!refuse_address(c.url, {}), c.strict);
         EXPECT_EQ(!refuse_address(c.url, {.allow_loopback_http = true}), c.loopback_allowed);
     }
+}
+
+TEST(UpdaterManifest, BuiltInSettingsAreUsable) {
+    ConfigOutcome built = parse_config(program_config_json());
+    ASSERT_TRUE(built.config) << built.error;
+    const UpdaterConfig& updater = built.config->updater;
+    ASSERT_EQ(updater.endpoints.size(), 1u);
+    EXPECT_FALSE(refuse_address(updater.endpoints[0], {}));
+    EXPECT_TRUE(updater.endpoints[0].ends_with("/updates/latest.json"));
+    EXPECT_EQ(updater.pubkey.size(), 152u);
+    EXPECT_TRUE(parse_public_key(updater.pubkey));
 }
 
 }  // namespace
