@@ -186,7 +186,7 @@ TextGrid SheetBuilder::finish() && {
     const std::uint64_t width = max_col_ - min_col_ + 1;
     // Rows take the rectangle's full width unless a few stray cells span a rectangle far larger
     // than the values it holds; then each row ends at its last value.
-    const bool full_width = height * width <= 2 * cells_ + (std::uint64_t{1} << 20);
+    const bool full_width = height * width <= 4 * cells_ + (std::uint64_t{1} << 22);
     grid.rows.resize(height);
     for (Row& r : rows_) {
         if (r.first_col > min_col_) {
