@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/amazon_report.hpp"
 #include "parser/analysis.hpp"
 
 namespace zt {
@@ -314,6 +315,71 @@ TEST(AmazonFormatCheck, OrdersReportFirstAndChargesByAmount) {
     EXPECT_EQ(check.unrecognised_charges[1].rows, 2u);
     EXPECT_EQ(check.unrecognised_total, 450.0);
     EXPECT_FALSE(check.clean);
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// Orders placed before the transaction report starts, through both readers and the assembly.
+TEST(AmazonCoverage, OrdersBeforeTheFirstPaymentMakeCoverageInsufficient) {
+    const std::string header =
+        "amazon-order-id\tpurchase-date\torder-status\tsku\tquantity\titem-price\n";
+    const std::string late = "402-0000000-0000009\t2026-08-31T09:00:00+00:00\tShipped\tA\t1\t10\n";
+    const std::string tx_header =
+        "\"date/time\",\"type\",\"order id\",\"sku\",\"description\",\"product sales\","
+        "\"selling fees\",\"total\"\n"
+        "\"1 Aug 2026 10:00:00 AM UTC\",\"Service Fee\",\"\",\"\",\"Subscription\",\"\",\"\","
+        "\"-10\"\n"
+        "\"25 Sept 2026 10:00:00 AM UTC\",\"Transfer\",\"\",\"\",\"\",\"\",\"\",\"-5\"\n";
+    const std::string paid =
+        "\"5 Aug 2026 10:00:00 AM UTC\",\"Order\",\"402-0000000-0000001\",\"A\",\"x\",\"10\","
+        "\"-1\",\"9\"\n";
+    struct Case {
+        const char* name;
+        std::string first_line;
+        bool first_paid;
+        std::optional<std::int64_t> gap;
+        std::uint64_t before;
+        bool sufficient;
+    };
+    const Case cases[] = {
+        {"09:00 on the first payment's day",
+         "402-0000000-0000001\t2026-08-01T09:00:00+00:00\tShipped\tA\t1\t10\n", false, std::nullopt,
+         0, true},
+        {"the day before, unpaid",
+         "402-0000000-0000001\t2026-07-31T23:00:00+00:00\tShipped\tA\t1\t10\n", false, 1, 1, false},
+        {"the day before, paid",
+         "402-0000000-0000001\t2026-07-31T23:00:00+00:00\tShipped\tA\t1\t10\n", true, 1, 0, true},
+        {"the day before, cancelled",
+         "402-0000000-0000001\t2026-07-31T23:00:00+00:00\tCancelled\tA\t1\t10\n", false, 1, 0,
+         true},
+        {"02:00 on 1 August in India is 31 July in UTC",
+         "402-0000000-0000001\t2026-08-01T02:00:00+05:30\tShipped\tA\t1\t10\n", false, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto orders = read_amazon_orders_text(header + c.first_line + late);
+        ASSERT_TRUE(orders.ok()) << orders.error();
+        TransactionScope scope;
+        scope.orders_month = "2026-08";
+        scope.counted_order_ids = &orders.value().counted_order_ids;
+        auto payments =
+            read_amazon_transactions_text(tx_header + (c.first_paid ? paid : ""), scope);
+        ASSERT_TRUE(payments.ok()) << payments.error();
+        MarketplaceReport r =
+            assemble_amazon_report(std::move(orders).value(), std::move(payments).value());
+        EXPECT_EQ(r.coverage.leading_gap_days, c.gap);
+        EXPECT_EQ(r.coverage.orders_before_payments_start, c.before);
+        EXPECT_EQ(r.coverage.trailing_days, 25);
+        EXPECT_EQ(r.coverage.sufficient, c.sufficient);
+        // Bought before the first payment: never unsettled, whatever the count says.
+        for (const UnsettledOrder& u : r.leakage.unsettled_orders) {
+            EXPECT_NE(u.order_id, "402-0000000-0000001");
+        }
+    }
 }
 
 }  // namespace
