@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,31 @@ TEST(AmazonReportGolden, MonthReconciliationAnswersTheCommittedJson) {
     // Regenerate with ZT_UPDATE_GOLDEN=1, then check the figures against README.md by hand.
     if (std::getenv("ZT_UPDATE_GOLDEN") != nullptr) write_bytes(expected, json.value() + "\n");
     EXPECT_EQ(json.value() + "\n", read_bytes(expected));
+}
+
+// The same answer through zentally-headless, as the page's integration tests and scripts see it.
+TEST(AmazonReportGolden, MonthReconciliationThroughTheHeadlessHost) {
+    const fs::path exe = fs::path(ZT_BINARY_DIR) / "zentally-headless";
+    if (!fs::exists(exe)) GTEST_SKIP() << exe << " is not built";
+    ScratchDir dir;
+    const std::string case_name = "month_reconciliation";
+    nlohmann::json request = {{"id", 7},
+                              {"cmd", "parse_amazon_reports"},
+                              {"args", command_args(fixture(case_name, "orders.txt"),
+                                                    fixture(case_name, "transactions.csv"))}};
+    const fs::path input = dir.file("requests.jsonl", request.dump() + "\n");
+    const std::string command = "XDG_DATA_HOME='" + dir.path().string() + "' '" + exe.string() +
+                                "' < '" + input.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string answer;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) answer.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0);
+    const std::string expected = read_bytes(fixture(case_name, "expected.json"));
+    EXPECT_EQ(answer,
+              "{\"id\":7,\"ok\":true,\"value\":" + expected.substr(0, expected.size() - 1) + "}\n");
 }
 
 // The figures README.md works out by hand, read from the record rather than from the golden
