@@ -33,6 +33,7 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
     ViewMap<SkuListing> listings;
     std::vector<std::string_view> skus;  // first-seen order: orders side, then settlement side
     ViewSet orders_seen;
+    orders_seen.reserve(orders.size());
     for (const FlipkartOrder& row : orders) {
         const OrderStatusClass cls = flipkart_row_class(row, totals);
         const bool first_of_order = orders_seen.insert(row.order_id).second;
@@ -108,6 +109,7 @@ SkuRow flipkart_sku_row(std::string_view sku, const SkuOrderTally* tally,
 std::vector<MultiSkuOrder> build_flipkart_multi_sku_orders(const std::vector<FlipkartOrder>& orders,
                                                            const SettlementTotals& totals) {
     ViewMap<std::size_t> group_of;
+    group_of.reserve(orders.size());
     std::vector<std::vector<const FlipkartOrder*>> groups;
     for (const FlipkartOrder& row : orders) {
         auto [it, added] = group_of.try_emplace(row.order_id, groups.size());
@@ -181,6 +183,7 @@ std::vector<UnsettledOrder> build_flipkart_unsettled_orders(
     const std::vector<FlipkartOrder>& orders, const SettlementTotals& totals) {
     std::vector<UnsettledOrder> result;
     ViewSet taken;
+    taken.reserve(orders.size());
     for (const FlipkartOrder& row : orders) {
         if (row.cancelled) continue;
         if (!taken.insert(row.order_id).second) continue;

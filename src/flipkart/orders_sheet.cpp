@@ -51,6 +51,7 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
 
     FlipkartOrderSheet sheet;
     sheet.orders.reserve(grid.rows.size() - *header_row - 1);
+    sheet.active_order_ids.reserve(sheet.orders.capacity());
     for (std::size_t r = *header_row + 1; r < grid.rows.size(); ++r) {
         const auto& row = grid.rows[r];
         const std::string& order_id = cell(row, columns.order_id);

@@ -95,6 +95,12 @@ Result<void> read_flipkart_settlement(const TextGrid& grid, SettlementTotals& to
         return parse_amount(cell(row, column));
     };
 
+    // Growing the sets row by row would rehash them many times over a large file.
+    const std::size_t rows = grid.rows.size() - *header_row - 1;
+    seen.reserve(seen.size() + rows);
+    totals.settlement_order_ids.reserve(totals.settlement_order_ids.size() + rows);
+    totals.order_settlement.reserve(totals.order_settlement.size() + rows);
+
     for (std::size_t r = *header_row + 1; r < grid.rows.size(); ++r) {
         const auto& row = grid.rows[r];
         const std::string_view order_id = cell(row, columns.order_id);
