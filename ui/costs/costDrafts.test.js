@@ -1,0 +1,171 @@
+import { describe, expect, test } from "vitest";
+import {
+  EMPTY_DRAFT,
+  costSaveFailure,
+  costToDraft,
+  draftLandedCost,
+  draftToCost,
+  isDraftEmpty,
+  managerRows,
+  matchingRows,
+  missingCostCount,
+  needsSave,
+  parseCostField,
+  sameCost,
+  skuProfit,
+} from "./costDrafts.js";
+
+const saved = (sku, cost_price, gst_percent = 0, packing_cost = 0, other_cost = 0) => ({
+  sku,
+  cost_price,
+  gst_percent,
+  packing_cost,
+  other_cost,
+  updated_at: "2026-09-01 10:00:00",
+});
+const draft = (cost, gst = "", packing = "", other = "") => ({ cost, gst, packing, other });
+
+describe("parseCostField", () => {
+  test.each([
+    ["", 0],
+    ["   ", 0],
+    ["125", 125],
+    [" 12.5 ", 12.5],
+    ["1e3", 1000],
+    ["-4", -4],
+    [".5", 0.5],
+    ["1,200", 0],
+    ["12abc", 0],
+    ["₹100", 0],
+    ["1e400", 0],
+    ["Infinity", 0],
+    [undefined, 0],
+  ])("%j reads %j", (text, expected) => {
+    expect(parseCostField(text)).toBe(expected);
+  });
+});
+
+describe("drafts", () => {
+  test("draftToCost reads the four fields into the stored names", () => {
+    expect(draftToCost(draft("100", "18", "5", "2"))).toEqual({
+      cost_price: 100,
+      gst_percent: 18,
+      packing_cost: 5,
+      other_cost: 2,
+    });
+    expect(draftToCost(draft("", "18"))).toEqual({
+      cost_price: 0,
+      gst_percent: 18,
+      packing_cost: 0,
+      other_cost: 0,
+    });
+  });
+
+  test.each([
+    [EMPTY_DRAFT, true],
+    [draft(" ", "\t", "", " "), true],
+    [draft("", "", "", "0"), false],
+    [draft("", "18"), false],
+  ])("isDraftEmpty(%j) is %j", (d, expected) => {
+    expect(isDraftEmpty(d)).toBe(expected);
+  });
+
+  test.each([
+    [null, EMPTY_DRAFT],
+    [saved("A", 100, 18, 5, 2), draft("100", "18", "5", "2")],
+    [saved("A", 100), draft("100")],
+    [saved("A", 0), draft("0")],
+    [saved("A", 12.5, 0, 0.25, 1e-7), draft("12.5", "", "0.25", "1e-7")],
+  ])("costToDraft(%j)", (row, expected) => {
+    expect(costToDraft(row)).toEqual(expected);
+  });
+
+  test("sameCost compares the four numbers field by field", () => {
+    const row = saved("A", 100, 18, 5, 2);
+    expect(sameCost(row, draftToCost(draft("100.0", "18", "5", "2")))).toBe(true);
+    expect(sameCost(row, draftToCost(draft("100", "18", "5", "3")))).toBe(false);
+  });
+
+  test.each([
+    ["an empty draft, saved row or not", EMPTY_DRAFT, saved("A", 100), false],
+    ["an empty draft without a row", EMPTY_DRAFT, undefined, false],
+    ["the saved values typed again", draft("100", "18"), saved("A", 100, 18), false],
+    ["a changed value", draft("125", "18"), saved("A", 100, 18), true],
+    ["a first cost", draft("0"), undefined, true],
+    ["only GST typed", draft("", "18"), undefined, true],
+  ])("needsSave: %s", (_, d, row, expected) => {
+    expect(needsSave(d, row)).toBe(expected);
+  });
+});
+
+describe("figures of a row", () => {
+  const row = { sku: "A", netProductSales: 1000, attributedFees: 150, unitsKept: 4 };
+
+  test.each([
+    [draft("100", "18", "5", "2"), 125, 350],
+    [draft("1,200"), 0, 850],
+    [draft("", "18"), 0, 850],
+    [draft("250"), 250, -150],
+    [EMPTY_DRAFT, null, null],
+  ])("%j costs %j a unit and leaves %j", (d, landed, profit) => {
+    expect(draftLandedCost(d)).toBe(landed);
+    expect(skuProfit(row, d)).toBe(profit);
+  });
+});
+
+describe("rows of the manager", () => {
+  const report = {
+    skuBreakdown: [
+      { sku: "KT-STEEL-1L", productName: "Steel Bottle 1 L", asin: "B0A" },
+      { sku: "HM-DOORMAT", productName: "Coir Doormat", asin: "B0B" },
+      { sku: "EL-CABLE-2M", productName: "", asin: "B0C" },
+    ],
+  };
+  const costs = [saved("HM-DOORMAT", 112), saved("ZZ-OLD", 5)];
+
+  test("a report lists its SKUs only; without one the saved SKUs stand alone", () => {
+    expect(managerRows(report, costs).map((r) => r.sku)).toEqual([
+      "KT-STEEL-1L",
+      "HM-DOORMAT",
+      "EL-CABLE-2M",
+    ]);
+    expect(managerRows(null, costs)).toEqual([
+      {
+        sku: "HM-DOORMAT",
+        productName: "",
+        asin: "",
+        unitsSold: 0,
+        netProductSales: 0,
+        attributedFees: 0,
+        unitsKept: 0,
+      },
+      expect.objectContaining({ sku: "ZZ-OLD" }),
+    ]);
+  });
+
+  test.each([
+    ["", ["KT-STEEL-1L", "HM-DOORMAT", "EL-CABLE-2M"]],
+    ["  ", ["KT-STEEL-1L", "HM-DOORMAT", "EL-CABLE-2M"]],
+    [" kt-", ["KT-STEEL-1L"]],
+    ["DOOR", ["HM-DOORMAT"]],
+    ["bottle", ["KT-STEEL-1L"]],
+    ["nothing", []],
+  ])("search %j shows %j", (search, expected) => {
+    expect(matchingRows(report.skuBreakdown, search).map((r) => r.sku)).toEqual(expected);
+  });
+
+  test("the missing count covers every row without a saved cost", () => {
+    expect(missingCostCount(report.skuBreakdown, costs)).toBe(2);
+    expect(missingCostCount(report.skuBreakdown, [])).toBe(3);
+  });
+});
+
+test.each([
+  [
+    "Could not open the local database: gone",
+    "Failed to save cost prices: Could not open the local database: gone",
+  ],
+  [new Error("disk I/O error"), "Failed to save cost prices: Error: disk I/O error"],
+])("a failed save of %j reads %j", (failure, expected) => {
+  expect(costSaveFailure(failure)).toBe(expected);
+});
