@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/csv.hpp"
 #include "common/text.hpp"
@@ -92,13 +93,23 @@ Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open
         // One byte more than the size, so that the end is seen without growing.
         capacity = static_cast<std::size_t>(info.st_size) + 1;
     }
-    // Uninitialised storage: the read fills it, so no time goes into clearing it first.
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    // Uninitialised storage: the read fills it, so no time goes into clearing it first. A file
+    // too large for memory is a read failure, not the end of the program.
+    const auto allocate = [](std::size_t bytes) -> std::unique_ptr<char[]> {
+        try {
+            return std::make_unique_for_overwrite<char[]>(bytes);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    };
+    auto data = allocate(capacity);
+    if (!data) return fail(std::string(read_prefix) + os_error_text(ENOMEM));
     std::size_t size = 0;
     for (;;) {
         if (size == capacity) {
             const std::size_t grown = capacity * 2;
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            auto bigger = allocate(grown);
+            if (!bigger) return fail(std::string(read_prefix) + os_error_text(ENOMEM));
             std::memcpy(bigger.get(), data.get(), size);
             data = std::move(bigger);
             capacity = grown;

@@ -3,7 +3,11 @@
 #include "parser/preview.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -209,6 +213,36 @@ TEST(PreviewBadInput, TwoGigabyteFileWithoutLineEndsIsNotReadWhole) {
     EXPECT_EQ(p.error(),
               "This isn't Amazon's All Orders report. Use the button below to open it in Seller "
               "Central: choose All Orders, Order Date, and the dates shown.");
+}
+
+// The transaction slot reads its file whole; a file larger than the memory it may have is
+// answered as a read failure. Run in a child whose address space is capped.
+TEST(PreviewBadInput, FileLargerThanMemoryIsAReadFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an uncapped address space";
+#else
+    ScratchDir dir;
+    const std::string path = dir.write("huge.csv", "\"date/time\",\"product sales\"\n");
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    const std::string answer_path = dir.path("answer.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t cap = rlim_t{512} << 20;
+        rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        auto p = preview_transactions_file(path);
+        std::FILE* out = std::fopen(answer_path.c_str(), "wb");
+        const std::string text = p.ok() ? "ok" : p.error();
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(testing::read_bytes(answer_path), "Could not read that file: Cannot allocate memory");
+#endif
 }
 
 TEST(PreviewBadInput, MissingFileNamesTheOpenFailure) {
