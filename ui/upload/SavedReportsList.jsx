@@ -1,15 +1,59 @@
-export function SavedReportsList({ workspaceId, savedReports, onOpenSaved, onSavedReportsChanged }) {
-  void workspaceId;
-  void onSavedReportsChanged;
+import { FileText, Trash2 } from "lucide-react";
+import { deleteSavedReport } from "../data/database.js";
+import { formatDate } from "../data/format.js";
+import { marketplaceLabel } from "./marketplaces.js";
+
+export function SavedReportsList({
+  workspaceId,
+  savedReports,
+  onOpenSaved,
+  onSavedReportsChanged,
+}) {
   if (!savedReports || savedReports.length === 0) return null;
+
+  // A failed deletion leaves the item where it is; the seller is not told.
+  const remove = (id) =>
+    deleteSavedReport(workspaceId, id).then(
+      () => onSavedReportsChanged?.(),
+      () => {},
+    );
+
   return (
-    <section>
-      <h2>Saved reports</h2>
-      {savedReports.map((r) => (
-        <button key={r.id} type="button" onClick={() => onOpenSaved(r.id)}>
-          {r.label}
-        </button>
-      ))}
+    <section className="mt-8 border-t border-neutral-200 pt-5 dark:border-neutral-800">
+      <h2 className="text-sm font-medium text-neutral-900 dark:text-neutral-100">Saved reports</h2>
+      <p className="mt-0.5 text-sm text-neutral-500 dark:text-neutral-400">
+        Kept on this computer so you don't have to re-export to look at a past month.
+      </p>
+      <ul className="mt-3 space-y-1.5">
+        {savedReports.map((saved) => (
+          <li key={saved.id} className="flex items-center gap-1.5">
+            <button
+              type="button"
+              onClick={() => onOpenSaved(saved.id)}
+              className="flex min-w-0 flex-1 items-center gap-3 rounded-md border border-neutral-200 px-3 py-2 text-left hover:bg-neutral-50 dark:border-neutral-800 dark:hover:bg-neutral-900"
+            >
+              <FileText size={16} className="shrink-0 text-neutral-400" aria-hidden="true" />
+              <span className="min-w-0">
+                <span className="block truncate text-sm font-medium text-neutral-900 dark:text-neutral-100">
+                  {saved.label}
+                </span>
+                <span className="block text-xs text-neutral-500 dark:text-neutral-400">
+                  {`${marketplaceLabel(saved.marketplace)} · saved ${formatDate(saved.saved_at)}`}
+                </span>
+              </span>
+            </button>
+            <button
+              type="button"
+              title={`Delete the ${saved.label} report`}
+              aria-label={`Delete the ${saved.label} report`}
+              onClick={() => remove(saved.id)}
+              className="rounded-md p-2 text-neutral-400 hover:bg-neutral-100 hover:text-red-600 dark:hover:bg-neutral-800"
+            >
+              <Trash2 size={14} aria-hidden="true" />
+            </button>
+          </li>
+        ))}
+      </ul>
     </section>
   );
 }

@@ -1,3 +1,97 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { ArrowLeft, Clock, Upload } from "lucide-react";
+import PageHeader from "../shell/PageHeader.jsx";
+import { PrimaryButton } from "../shell/Buttons.jsx";
+import { invoke, listen } from "../data/host.js";
+import { errorText } from "../data/format.js";
+import { marketplaceById } from "./marketplaces.js";
+import { checkReportDates, defaultMonth, recentMonths } from "./monthWindows.js";
+import {
+  addedFiles,
+  blockedText,
+  calculateLabel,
+  dateWarningSummary,
+  dialogExtensions,
+  dropOutcome,
+  dropTargetSlot,
+  monthFromOrders,
+  pathsBySlot,
+  updatedFiles,
+  uploadReadiness,
+} from "./uploadFiles.js";
+import { MarketplacePicker } from "./MarketplacePicker.jsx";
+import { SavedReportsList } from "./SavedReportsList.jsx";
+import { FileDropZone } from "./FileDropZone.jsx";
+import { WatchHowButton, WrittenSteps } from "./WrittenSteps.jsx";
+import { DateWarningBox, MonthPicker, ReportSourcePanel } from "./MonthGuidance.jsx";
+import "./progress.css";
+
+function openFileDialog(slot) {
+  return invoke("plugin:dialog|open", {
+    options: {
+      multiple: slot.multiple,
+      filters: [{ name: slot.label, extensions: dialogExtensions(slot) }],
+    },
+  });
+}
+
+function ChooseStep({
+  onSelect,
+  workspaceId,
+  savedReports,
+  onOpenSaved,
+  onSavedReportsChanged,
+  onOpenSample,
+  sampleLoading,
+}) {
+  return (
+    <div className="mx-auto max-w-xl px-6 py-10">
+      <PageHeader
+        icon={Upload}
+        title="Which marketplace?"
+        subtitle="Pick one, then upload its reports to calculate net profit."
+      />
+      <MarketplacePicker onSelect={onSelect} />
+      <SavedReportsList
+        workspaceId={workspaceId}
+        savedReports={savedReports}
+        onOpenSaved={onOpenSaved}
+        onSavedReportsChanged={onSavedReportsChanged}
+      />
+      <div className="mt-8 border-t border-neutral-200 pt-5 dark:border-neutral-800">
+        <p className="text-sm font-medium text-neutral-900 dark:text-neutral-100">
+          Not sure what you will get?
+        </p>
+        <p className="mt-0.5 text-sm text-neutral-500 dark:text-neutral-400">
+          Open a finished month for an invented seller — the whole dashboard, with nothing of yours
+          in it and nothing saved.
+        </p>
+        <button
+          type="button"
+          onClick={onOpenSample}
+          disabled={sampleLoading}
+          className="mt-3 inline-flex items-center rounded-md border border-neutral-300 px-3 py-1.5 text-sm font-medium text-neutral-800 enabled:hover:bg-neutral-100 disabled:cursor-not-allowed disabled:opacity-60 dark:border-neutral-700 dark:text-neutral-200 dark:enabled:hover:bg-neutral-800"
+        >
+          {sampleLoading ? "Opening the demo report…" : "Open the demo report"}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function ComingSoon({ label }) {
+  return (
+    <div className="mt-8 rounded-lg border-2 border-dashed border-neutral-300 px-6 py-10 text-center dark:border-neutral-700">
+      <Clock size={32} className="mx-auto text-neutral-400" aria-hidden="true" />
+      <p className="mt-3 font-medium text-neutral-900 dark:text-neutral-100">{`${label} support is coming soon`}</p>
+      <p className="mx-auto mt-1 max-w-md text-sm text-neutral-500 dark:text-neutral-400">
+        Its report format hasn't been checked against a real export yet — share one and it'll be
+        built against that rather than guessed.
+      </p>
+    </div>
+  );
+}
+
 export function UploadScreen({
   workspaceId,
   marketplace,
@@ -9,19 +103,271 @@ export function UploadScreen({
   onOpenSample,
   sampleLoading = false,
 }) {
-  void workspaceId;
-  void marketplace;
-  void onMarketplaceChange;
-  void onParsed;
-  void savedReports;
-  void onOpenSaved;
-  void onSavedReportsChanged;
+  const entry = marketplaceById(marketplace);
+  const [step, setStep] = useState("choose");
+  const [files, setFiles] = useState({});
+  const [dragOver, setDragOver] = useState(null);
+  const [error, setError] = useState("");
+  const [calculating, setCalculating] = useState(false);
+  const [today] = useState(() => new Date());
+  const months = useMemo(() => recentMonths(today), [today]);
+  const [selectedKey, setSelectedKey] = useState(() => defaultMonth(months).key);
+  const [monthNote, setMonthNote] = useState("");
+  const boxes = useRef({});
+
+  const selectedWindow = months.find((m) => m.key === selectedKey) ?? defaultMonth(months);
+  const isAmazon = entry.id === "amazon";
+  const ordersPreview = isAmazon ? (files.orders?.[0]?.preview ?? null) : null;
+  const transactionsPreview = isAmazon ? (files.transactions?.[0]?.preview ?? null) : null;
+  const warnings = isAmazon
+    ? checkReportDates(ordersPreview, transactionsPreview, selectedWindow, today)
+    : [];
+  const { missing, ready } = uploadReadiness(entry, files);
+
+  // The month follows the orders report each time its month changes to a new value.
+  const ordersMonth = ordersPreview?.month ?? null;
+  const [seenOrdersMonth, setSeenOrdersMonth] = useState(null);
+  if (ordersMonth !== seenOrdersMonth) {
+    setSeenOrdersMonth(ordersMonth);
+    const moved = monthFromOrders(ordersMonth, selectedKey, months, today);
+    if (moved) {
+      setSelectedKey(moved.key);
+      setMonthNote(moved.note);
+    }
+  }
+
+  const addPaths = (slot, paths) => {
+    setFiles((current) => ({ ...current, [slot.id]: addedFiles(current[slot.id], slot, paths) }));
+    const read = slot.preview ?? slot.count;
+    if (!read) return;
+    for (const path of paths) {
+      const apply = (changes) =>
+        setFiles((current) => ({
+          ...current,
+          [slot.id]: updatedFiles(current[slot.id], path, changes),
+        }));
+      read(path).then(
+        (answer) =>
+          apply(
+            slot.preview
+              ? { rowCount: answer.rows, preview: answer, countLoading: false }
+              : { rowCount: answer, countLoading: false },
+          ),
+        (failure) => apply({ countLoading: false, countError: errorText(failure) }),
+      );
+    }
+  };
+
+  // The drag-and-drop handler outlives renders, so it reads the slots shown at the moment of the event.
+  const latest = useRef({});
+  latest.current = { slots: step === "upload" && entry.available ? entry.files : [], addPaths };
+
+  useEffect(() => {
+    let stop = null;
+    let ended = false;
+    const onDragDrop = ({ payload }) => {
+      if (!payload) return;
+      if (payload.type === "leave") {
+        setDragOver(null);
+        return;
+      }
+      if (payload.type !== "over" && payload.type !== "drop") return;
+      const { slots, addPaths: add } = latest.current;
+      const target = dropTargetSlot(
+        slots,
+        (id) => boxes.current[id] ?? null,
+        payload.position,
+        window.devicePixelRatio,
+      );
+      if (payload.type === "over") {
+        setDragOver(target?.id ?? null);
+        return;
+      }
+      setDragOver(null);
+      if (!target) return;
+      const outcome = dropOutcome(target, payload.paths);
+      if (outcome.error) {
+        setError(outcome.error);
+        return;
+      }
+      setError("");
+      add(target, outcome.paths);
+    };
+    listen("drag-drop", onDragDrop).then(
+      (unlisten) => {
+        if (ended) unlisten();
+        else stop = unlisten;
+      },
+      (reason) => console.error("Drag and drop unavailable:", errorText(reason)),
+    );
+    return () => {
+      ended = true;
+      if (stop) stop();
+    };
+  }, []);
+
+  const choose = (id) => {
+    onMarketplaceChange(id);
+    setFiles({});
+    setError("");
+    setStep("upload");
+  };
+
+  const browse = async (slot) => {
+    const answer = await openFileDialog(slot);
+    if (answer == null) return;
+    const paths = Array.isArray(answer) ? answer : [answer];
+    if (paths.length === 0) return;
+    setError("");
+    addPaths(slot, paths);
+  };
+
+  const remove = (slot, path) =>
+    setFiles((current) => ({
+      ...current,
+      [slot.id]: (current[slot.id] ?? []).filter((f) => f.path !== path),
+    }));
+
+  const calculate = async () => {
+    if (!ready || calculating || !entry.parse) return;
+    setCalculating(true);
+    setError("");
+    try {
+      const report = await entry.parse(pathsBySlot(entry, files));
+      await onParsed(report);
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setCalculating(false);
+    }
+  };
+
+  if (step === "choose") {
+    return (
+      <ChooseStep
+        onSelect={choose}
+        workspaceId={workspaceId}
+        savedReports={savedReports}
+        onOpenSaved={onOpenSaved}
+        onSavedReportsChanged={onSavedReportsChanged}
+        onOpenSample={onOpenSample}
+        sampleLoading={sampleLoading}
+      />
+    );
+  }
+
+  const hasGuidance = entry.files.some((slot) => slot.source);
   return (
-    <div className="mx-auto max-w-2xl p-8">
-      <h1 className="text-2xl font-semibold">Which marketplace?</h1>
-      <button type="button" onClick={onOpenSample} disabled={sampleLoading}>
-        {sampleLoading ? "Opening the demo report…" : "Open the demo report"}
+    <div className="mx-auto max-w-2xl px-6 py-10">
+      <button
+        type="button"
+        onClick={() => {
+          setStep("choose");
+          setError("");
+        }}
+        className="mb-4 inline-flex items-center gap-1 text-sm text-neutral-600 hover:text-neutral-900 dark:text-neutral-400 dark:hover:text-neutral-100"
+      >
+        <ArrowLeft size={14} aria-hidden="true" />
+        Change marketplace
       </button>
+      <PageHeader
+        icon={Upload}
+        title={`Upload ${entry.label} reports`}
+        subtitle={
+          isAmazon
+            ? "Two free reports from Seller Central. Every link and date you need is below."
+            : "One file says what sold, the others say what you were paid."
+        }
+        meta={isAmazon && entry.available ? <WatchHowButton /> : null}
+      />
+      {!entry.available ? (
+        <ComingSoon label={entry.label} />
+      ) : (
+        <>
+          {hasGuidance && (
+            <MonthPicker
+              months={months}
+              selected={selectedWindow}
+              onChange={(key) => {
+                setSelectedKey(key);
+                setMonthNote("");
+              }}
+            />
+          )}
+          {monthNote && (
+            <p className="mt-2 text-sm text-blue-700 dark:text-blue-400">{monthNote}</p>
+          )}
+          <div className="mt-6 space-y-4">
+            {entry.files.map((slot, index) => (
+              <div
+                key={slot.id}
+                data-slot={slot.id}
+                ref={(element) => {
+                  if (element) boxes.current[slot.id] = element;
+                  else delete boxes.current[slot.id];
+                }}
+              >
+                <FileDropZone
+                  label={slot.label}
+                  hint={slot.hint}
+                  step={index + 1}
+                  files={files[slot.id] ?? []}
+                  isDragOver={dragOver === slot.id}
+                  onBrowse={() => browse(slot)}
+                  onRemove={(path) => remove(slot, path)}
+                  multiple={slot.multiple}
+                  optional={slot.optional}
+                  omittedWarning={slot.omittedWarning}
+                  source={
+                    slot.source ? (
+                      <ReportSourcePanel source={slot.source} month={selectedWindow} />
+                    ) : null
+                  }
+                  warning={warnings
+                    .filter((w) => w.slot === slot.id)
+                    .map((w) => (
+                      <DateWarningBox key={w.title} warning={w} source={slot.source} />
+                    ))}
+                />
+              </div>
+            ))}
+          </div>
+          {error && (
+            <p className="mt-4 text-sm break-words text-red-600 dark:text-red-400">{error}</p>
+          )}
+          {ready && warnings.length > 0 && (
+            <p className="mt-4 text-sm text-amber-700 dark:text-amber-400">
+              {dateWarningSummary(warnings.length)}
+            </p>
+          )}
+          <div className="mt-4">
+            <PrimaryButton
+              onClick={calculate}
+              disabled={!ready || calculating}
+              className="w-full py-2.5"
+            >
+              {calculateLabel(calculating, warnings.length)}
+            </PrimaryButton>
+            {calculating && (
+              <div
+                className="mt-2 h-1 w-full overflow-hidden rounded-full bg-neutral-200 dark:bg-neutral-800"
+                role="progressbar"
+              >
+                <div className="progress-indeterminate h-full w-1/3 rounded-full bg-[var(--bar)]" />
+              </div>
+            )}
+            {!ready && !calculating && (
+              <p className="mt-2 text-center text-sm text-neutral-500 dark:text-neutral-400">
+                {blockedText(missing)}
+              </p>
+            )}
+          </div>
+          <p className="mt-6 text-center text-xs text-neutral-500 dark:text-neutral-400">
+            Everything is read on this computer. No file or figure ever leaves it.
+          </p>
+          {isAmazon && <WrittenSteps />}
+        </>
+      )}
     </div>
   );
 }
