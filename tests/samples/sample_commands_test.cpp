@@ -40,12 +40,14 @@ std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-// Each test gets its own temporary folder as $TMPDIR, so the demo folder is a fresh one.
+// Each test gets its own temporary folder as $TMPDIR, so the demo folder is a fresh one and
+// test programs running side by side never meet.
 class SampleCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / (std::string("zt_samples_") + info->name());
+        root_ = fs::temp_directory_path() /
+                ("zt_samples_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
         if (const char* old = std::getenv("TMPDIR")) saved_tmpdir_ = old;
