@@ -2,12 +2,14 @@
 // read straight from the committed files (which must also be the bytes the program carries).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -346,6 +348,28 @@ TEST_F(SampleFiles, CommittedFilesAreTheCarriedBytesInPlainAscii) {
     expect_ascii_without_bom(*payments_bytes_);
     EXPECT_EQ(crlf_lines(*orders_bytes_).size(), 416u);
     EXPECT_EQ(crlf_lines(*payments_bytes_).size(), 628u);
+}
+
+// The committed files are what the seeded generator writes, so they can be regenerated after a
+// change to it and never drift from it.
+TEST_F(SampleFiles, GeneratorWritesTheCommittedBytes) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    const auto out = std::filesystem::temp_directory_path() /
+                     ("zt_samples_generator_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(out);
+    const std::string command = "/usr/bin/python3 '" + std::string(ZT_SOURCE_DIR) +
+                                "/tools/samples/make_sample_reports.py' '" + out.string() +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto read = [&](std::string_view name) {
+        std::ifstream in(out / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    EXPECT_TRUE(read(sample_orders_name) == *orders_bytes_);
+    EXPECT_TRUE(read(sample_payments_name) == *payments_bytes_);
+    std::filesystem::remove_all(out);
 }
 
 TEST_F(SampleFiles, OrdersAreGroupedByStatusAsTheDemoNeeds) {

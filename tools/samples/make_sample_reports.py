@@ -483,7 +483,7 @@ def build_payments(rng, orders, ids):
         else:
             moment = random_time(rng, 9, rng.randint(2, 23), 0, 15 * 3600)
         rows.append(order_payment(moment, order_id, [(sku, quantity)], state, place))
-    return rows, unpaid, deferred, refunded, bottle, charged[outlier]
+    return rows, unpaid, deferred
 
 
 def payments_file(rng, rows):
@@ -509,7 +509,7 @@ def payments_file(rng, rows):
     return text
 
 
-def check(orders, by_day, rows, unpaid, deferred, refunded):
+def check(orders, rows, unpaid, deferred):
     assert len(orders) == 373
     lines = [(o, l) for o in orders for l in o.lines]
     assert len(lines) == 415
@@ -569,8 +569,8 @@ def main():
     rng = random.Random(SEED)
     orders = build_orders(rng)
     by_day, ids = place_orders(rng, orders)
-    rows, unpaid, deferred, refunded, _, _ = build_payments(rng, orders, ids)
-    check(orders, by_day, rows, unpaid, deferred, refunded)
+    rows, unpaid, deferred = build_payments(rng, orders, ids)
+    check(orders, rows, unpaid, deferred)
     orders_text = orders_file(by_day)
     payments_text = payments_file(rng, rows)
     os.makedirs(out_dir, exist_ok=True)
