@@ -1,29 +1,385 @@
-import { useEffect, useState } from "react";
-import { invoke } from "../data/host.js";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Building2, LayoutDashboard } from "lucide-react";
+import {
+  listSavedReports,
+  listSkuCosts,
+  listWorkspaces,
+  loadLatestReport,
+  loadSavedReport,
+  saveReport,
+} from "../data/database.js";
+import { parseSampleReports } from "../data/commands.js";
 import { errorText } from "../data/format.js";
+import { normaliseSavedReport, periodKey, periodLabel } from "../data/savedReport.js";
+import { UploadScreen } from "../upload/UploadScreen.jsx";
+import { Dashboard } from "../dashboard/Dashboard.jsx";
+import { DemoReportView } from "../dashboard/DemoReportView.jsx";
+import { SkuCostManager } from "../costs/SkuCostManager.jsx";
+import { CostEntryDialog } from "../costs/CostEntryDialog.jsx";
+import { PrimaryButton } from "./Buttons.jsx";
+import { Sidebar } from "./Sidebar.jsx";
+import UpdateBanner from "./UpdateBanner.jsx";
+import WorkspaceDialog from "./WorkspaceDialog.jsx";
+import {
+  WORKSPACE_KEY,
+  fallbackWorkspaceId,
+  storedWorkspaceId,
+  stripWorkspace,
+} from "./session.js";
+import { useTheme } from "./useTheme.js";
 
-// Stands in for the application root until the views arrive: shows that the page reaches the
-// native half by asking it for the program's version.
+const PAGE_CLASSES = "bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100";
+
+// A saved snapshot brought to today's shape, or null when its payload is no report at all.
+function upgraded(saved) {
+  return saved ? normaliseSavedReport(saved.report) : null;
+}
+
+function DataBanner({ message }) {
+  return (
+    <div
+      role="alert"
+      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+    >
+      <span className="font-medium">Saved data is unavailable.</span>
+      {
+        " Reports still parse and the figures below are correct, but cost prices will not be remembered. "
+      }
+      {message}
+    </div>
+  );
+}
+
+function SampleFailure({ message }) {
+  return (
+    <div
+      role="alert"
+      className="border-b border-red-200 bg-red-50 px-6 py-2.5 text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+    >
+      Could not open the demo report: {message}
+    </div>
+  );
+}
+
+function AccountStrip({ workspace }) {
+  return (
+    <div className="flex items-center gap-2 border-b border-neutral-200 px-6 py-2 text-sm dark:border-neutral-800">
+      <Building2 size={14} className="text-neutral-500" aria-hidden="true" />
+      <span className="font-medium">{workspace.name}</span>
+      {workspace.gstin && (
+        <span className="font-mono text-xs text-neutral-500 dark:text-neutral-400">
+          {workspace.gstin}
+        </span>
+      )}
+    </div>
+  );
+}
+
+function EmptyDashboard({ onUpload }) {
+  return (
+    <div className="flex min-h-[60vh] flex-col items-center justify-center gap-2 text-center">
+      <LayoutDashboard
+        size={40}
+        className="text-neutral-300 dark:text-neutral-700"
+        aria-hidden="true"
+      />
+      <p className="mt-2 text-lg font-medium">No report loaded yet</p>
+      <p className="text-sm text-neutral-500 dark:text-neutral-400">
+        Upload your reports first to see the dashboard.
+      </p>
+      <PrimaryButton onClick={onUpload} className="mt-3">
+        Go to Upload Reports
+      </PrimaryButton>
+    </div>
+  );
+}
+
 export default function App() {
-  const [version, setVersion] = useState(null);
-  const [failure, setFailure] = useState(null);
+  const [view, setView] = useState("upload");
+  const [uploadMarketplace, setUploadMarketplace] = useState("amazon");
+  const [reportMarketplace, setReportMarketplace] = useState(null);
+  const [currentReport, setCurrentReport] = useState(null);
+  const [skuCosts, setSkuCosts] = useState([]);
+  const [savedReports, setSavedReports] = useState([]);
+  const [costDialogOpen, setCostDialogOpen] = useState(false);
+  const [workspaces, setWorkspaces] = useState([]);
+  const [activeWorkspaceId, setActiveWorkspaceId] = useState(() =>
+    storedWorkspaceId(localStorage.getItem(WORKSPACE_KEY)),
+  );
+  const [workspaceDialog, setWorkspaceDialog] = useState(null);
+  const [dark, setDark] = useTheme();
+  const [demoReport, setDemoReport] = useState(null);
+  const [sampleLoading, setSampleLoading] = useState(false);
+  const [sampleError, setSampleError] = useState("");
+  const [restoring, setRestoring] = useState(true);
+  const [dataError, setDataError] = useState("");
+  // The active id as of now, for work that finishes after a switch of account.
+  const activeRef = useRef(activeWorkspaceId);
+
+  const activate = useCallback((id) => {
+    activeRef.current = id;
+    setActiveWorkspaceId(id);
+  }, []);
+
+  const databaseFailure = useCallback((failure) => {
+    console.error("Could not reach the local database:", failure);
+    setDataError(errorText(failure));
+  }, []);
+
+  // Each loader answers for the account active when it started, and lands nothing once another
+  // account has become active.
+  const reloadWorkspaces = useCallback(async () => {
+    const id = activeRef.current;
+    const list = await listWorkspaces();
+    if (activeRef.current !== id) return;
+    setWorkspaces(list);
+    const next = fallbackWorkspaceId(list, id);
+    if (next !== null) {
+      setRestoring(true);
+      activate(next);
+    }
+  }, [activate]);
+
+  const reloadSkuCosts = useCallback(async () => {
+    const id = activeRef.current;
+    const list = await listSkuCosts(id);
+    if (activeRef.current === id) setSkuCosts(list);
+    return list;
+  }, []);
+
+  const reloadSavedReports = useCallback(async () => {
+    const id = activeRef.current;
+    const list = await listSavedReports(id);
+    if (activeRef.current === id) setSavedReports(list);
+    return list;
+  }, []);
 
   useEffect(() => {
+    localStorage.setItem(WORKSPACE_KEY, String(activeWorkspaceId));
+    const id = activeWorkspaceId;
+    // A restore overtaken by a switch of account stops and lands nothing.
     let live = true;
-    invoke("plugin:app|version")
-      .then((v) => live && setVersion(v))
-      .catch((e) => live && setFailure(errorText(e)));
+    const current = () => live && activeRef.current === id;
+    (async () => {
+      try {
+        await reloadWorkspaces();
+        if (!current()) return;
+        await reloadSkuCosts();
+        if (!current()) return;
+        await reloadSavedReports();
+        if (!current()) return;
+        const latest = await loadLatestReport(id);
+        if (!current()) return;
+        const report = upgraded(latest);
+        setCurrentReport(report);
+        setReportMarketplace(report === null ? null : latest.meta.marketplace);
+      } catch (failure) {
+        if (!current()) return;
+        console.error("Could not restore the last session:", failure);
+        setDataError(errorText(failure));
+      }
+      if (current()) setRestoring(false);
+    })();
     return () => {
       live = false;
     };
+  }, [activeWorkspaceId, reloadWorkspaces, reloadSkuCosts, reloadSavedReports]);
+
+  // Reloads asked for by the views report a failure in the data banner instead of rejecting.
+  const onCostsChanged = useCallback(
+    () => reloadSkuCosts().then(() => undefined, databaseFailure),
+    [reloadSkuCosts, databaseFailure],
+  );
+  const onSavedReportsChanged = useCallback(
+    () => reloadSavedReports().then(() => undefined, databaseFailure),
+    [reloadSavedReports, databaseFailure],
+  );
+
+  const onParsed = useCallback(
+    async (report) => {
+      setCurrentReport(report);
+      setReportMarketplace(uploadMarketplace);
+      try {
+        await saveReport(
+          activeRef.current,
+          uploadMarketplace,
+          periodKey(report),
+          periodLabel(report),
+          report,
+        );
+        await reloadSavedReports();
+        await reloadSkuCosts();
+        setDataError("");
+      } catch (failure) {
+        databaseFailure(failure);
+      }
+      setCostDialogOpen(true);
+    },
+    [uploadMarketplace, reloadSavedReports, reloadSkuCosts, databaseFailure],
+  );
+
+  const onCostsDone = useCallback(async () => {
+    try {
+      await reloadSkuCosts();
+    } catch (failure) {
+      databaseFailure(failure);
+    }
+    setCostDialogOpen(false);
+    setView("dashboard");
+  }, [reloadSkuCosts, databaseFailure]);
+
+  const onOpenSaved = useCallback(
+    async (id) => {
+      let saved;
+      try {
+        saved = await loadSavedReport(activeRef.current, id);
+      } catch (failure) {
+        databaseFailure(failure);
+        return;
+      }
+      const report = upgraded(saved);
+      if (report === null) {
+        await onSavedReportsChanged();
+        return;
+      }
+      setCurrentReport(report);
+      setReportMarketplace(saved.meta.marketplace);
+      setUploadMarketplace(saved.meta.marketplace);
+      setView("dashboard");
+    },
+    [databaseFailure, onSavedReportsChanged],
+  );
+
+  const onSwitchWorkspace = useCallback(
+    (id) => {
+      if (id === activeRef.current) return;
+      setRestoring(true);
+      activate(id);
+      setView("upload");
+    },
+    [activate],
+  );
+
+  const onWorkspaceSaved = useCallback(
+    async (id) => {
+      setWorkspaceDialog(null);
+      try {
+        await reloadWorkspaces();
+      } catch (failure) {
+        databaseFailure(failure);
+      }
+      onSwitchWorkspace(id);
+    },
+    [reloadWorkspaces, databaseFailure, onSwitchWorkspace],
+  );
+
+  const onOpenSample = useCallback(async () => {
+    setSampleLoading(true);
+    setSampleError("");
+    try {
+      setDemoReport(await parseSampleReports());
+    } catch (failure) {
+      setSampleError(errorText(failure));
+    } finally {
+      setSampleLoading(false);
+    }
   }, []);
 
+  const onNewReport = useCallback(() => {
+    setCurrentReport(null);
+    setReportMarketplace(null);
+    setView("upload");
+  }, []);
+
+  if (restoring) return <div className={`h-screen ${PAGE_CLASSES}`} />;
+
+  if (demoReport) {
+    return (
+      <div className={`min-h-screen ${PAGE_CLASSES}`}>
+        <DemoReportView report={demoReport} onExit={() => setDemoReport(null)} />
+      </div>
+    );
+  }
+
+  let body;
+  if (view === "skuManager") {
+    body = (
+      <SkuCostManager
+        workspaceId={activeWorkspaceId}
+        report={currentReport}
+        marketplace={reportMarketplace}
+        skuCosts={skuCosts}
+        onChanged={onCostsChanged}
+      />
+    );
+  } else if (view === "dashboard") {
+    body =
+      currentReport && reportMarketplace ? (
+        <Dashboard
+          report={currentReport}
+          marketplace={reportMarketplace}
+          skuCosts={skuCosts}
+          onEditSkuCosts={() => setCostDialogOpen(true)}
+          onNewReport={onNewReport}
+        />
+      ) : (
+        <EmptyDashboard onUpload={() => setView("upload")} />
+      );
+  } else {
+    body = (
+      <UploadScreen
+        onOpenSample={onOpenSample}
+        sampleLoading={sampleLoading}
+        workspaceId={activeWorkspaceId}
+        marketplace={uploadMarketplace}
+        onMarketplaceChange={setUploadMarketplace}
+        onParsed={onParsed}
+        savedReports={savedReports}
+        onOpenSaved={onOpenSaved}
+        onSavedReportsChanged={onSavedReportsChanged}
+      />
+    );
+  }
+
+  const strip = stripWorkspace(workspaces, activeWorkspaceId);
+
   return (
-    <main className="min-h-screen bg-white p-8 text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100">
-      <h1 className="text-2xl font-semibold">Zentally</h1>
-      <p className="mt-2 text-[15px] text-neutral-500 dark:text-neutral-400">
-        {failure ?? (version ? `Version ${version}` : "…")}
-      </p>
-    </main>
+    <div className={`flex h-screen overflow-hidden ${PAGE_CLASSES}`}>
+      <Sidebar
+        active={view}
+        onNavigate={setView}
+        dark={dark}
+        onToggleDark={() => setDark((d) => !d)}
+        workspaces={workspaces}
+        activeWorkspaceId={activeWorkspaceId}
+        onSwitchWorkspace={onSwitchWorkspace}
+        onAddWorkspace={() => setWorkspaceDialog("new")}
+        onEditWorkspace={(workspace) => setWorkspaceDialog(workspace)}
+      />
+      <main className="min-w-0 flex-1 overflow-y-auto">
+        <UpdateBanner />
+        {dataError && <DataBanner message={dataError} />}
+        {sampleError && <SampleFailure message={sampleError} />}
+        {strip && <AccountStrip workspace={strip} />}
+        {body}
+      </main>
+      {workspaceDialog && (
+        <WorkspaceDialog
+          key={workspaceDialog === "new" ? "new" : workspaceDialog.id}
+          editing={workspaceDialog === "new" ? null : workspaceDialog}
+          onClose={() => setWorkspaceDialog(null)}
+          onSaved={onWorkspaceSaved}
+        />
+      )}
+      {costDialogOpen && currentReport && (
+        <CostEntryDialog
+          workspaceId={activeWorkspaceId}
+          skuBreakdown={currentReport.skuBreakdown}
+          existingCosts={skuCosts}
+          marketplace={uploadMarketplace}
+          onDone={onCostsDone}
+        />
+      )}
+    </div>
   );
 }

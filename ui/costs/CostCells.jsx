@@ -1,0 +1,61 @@
+import { ExternalLink } from "lucide-react";
+import { formatRupees } from "../data/format.js";
+import { listingUrl, openListing } from "../data/links.js";
+import { draftLandedCost } from "./costDrafts.js";
+
+export const PLACEHOLDERS = { cost: "0.00", gst: "0", packing: "0.00", other: "0.00" };
+
+const FIELD_NAMES = { cost: "Cost price", gst: "GST %", packing: "Packing", other: "Others" };
+
+export function ListingButton({ marketplace, code }) {
+  const url = listingUrl(marketplace, code);
+  if (url === null) return null;
+  return (
+    <button
+      type="button"
+      title="Open this listing in your browser"
+      aria-label="Open this listing in your browser"
+      onClick={() => openListing(url)}
+      className="rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+    >
+      <ExternalLink size={12} aria-hidden="true" />
+    </button>
+  );
+}
+
+export function CostInput({ sku, field, value, onChange, onBlur }) {
+  return (
+    <input
+      type="text"
+      inputMode="decimal"
+      aria-label={`${FIELD_NAMES[field]} of ${sku}`}
+      value={value}
+      placeholder={PLACEHOLDERS[field]}
+      onChange={(e) => onChange(field, e.target.value)}
+      onBlur={onBlur}
+      className="w-20 rounded border border-neutral-300 bg-white px-2 py-1 text-right tabular-nums outline-none focus:border-[var(--bar)] dark:border-neutral-700 dark:bg-neutral-950"
+    />
+  );
+}
+
+const MUTED_DASH = <span className="text-neutral-400 dark:text-neutral-600">—</span>;
+
+export function TotalCp({ draft }) {
+  const landed = draftLandedCost(draft);
+  return landed === null ? (
+    MUTED_DASH
+  ) : (
+    <span className="tabular-nums">{formatRupees(landed)}</span>
+  );
+}
+
+export function ProfitFigure({ profit }) {
+  if (profit === null) return MUTED_DASH;
+  return (
+    <span
+      className={`tabular-nums ${profit < 0 ? "text-red-600 dark:text-red-400" : "text-green-700 dark:text-green-400"}`}
+    >
+      {formatRupees(profit)}
+    </span>
+  );
+}

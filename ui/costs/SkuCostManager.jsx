@@ -1,0 +1,233 @@
+import { useEffect, useRef, useState } from "react";
+import { Search, Tags } from "lucide-react";
+import { saveSkuCost } from "../data/database.js";
+import { formatRupees } from "../data/format.js";
+import { marketplaceLabel } from "../upload/marketplaces.js";
+import PageHeader from "../shell/PageHeader.jsx";
+import HeaderCell from "../shell/HeaderCell.jsx";
+import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
+import { CostInput, ListingButton, ProfitFigure, TotalCp } from "./CostCells.jsx";
+import {
+  DRAFT_FIELDS,
+  costSaveFailure,
+  costToDraft,
+  costsBySku,
+  draftToCost,
+  managerRows,
+  matchingRows,
+  missingCostCount,
+  needsSave,
+  skuProfit,
+} from "./costDrafts.js";
+
+const SAVE_DELAY_MS = 500;
+
+export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onChanged }) {
+  const [search, setSearch] = useState("");
+  const [drafts, setDrafts] = useState({});
+  const [saving, setSaving] = useState(() => new Set());
+  // A failed save keeps its draft and says so, so a cost that never reached the database is
+  // not mistaken for a saved one.
+  const [failures, setFailures] = useState({});
+  const draftsRef = useRef({});
+  const timersRef = useRef(new Map());
+
+  useEffect(() => {
+    const timers = timersRef.current;
+    return () => {
+      for (const timer of timers.values()) clearTimeout(timer);
+      timers.clear();
+    };
+  }, []);
+
+  const saved = costsBySku(skuCosts);
+  const rows = managerRows(report, skuCosts);
+  const shown = matchingRows(rows, search);
+  const missing = missingCostCount(rows, skuCosts);
+  const withReport = Boolean(report);
+
+  const draftOf = (sku) => draftsRef.current[sku] ?? costToDraft(saved.get(sku));
+
+  function cancelTimer(sku) {
+    const timer = timersRef.current.get(sku);
+    if (timer !== undefined) clearTimeout(timer);
+    timersRef.current.delete(sku);
+  }
+
+  async function save(sku, draft, savedRow) {
+    cancelTimer(sku);
+    if (!needsSave(draft, savedRow)) return;
+    setSaving((s) => new Set(s).add(sku));
+    try {
+      await saveSkuCost(workspaceId, sku, draftToCost(draft));
+      setFailures(({ [sku]: _, ...rest }) => rest);
+      await onChanged();
+    } catch (failure) {
+      setFailures((f) => ({ ...f, [sku]: costSaveFailure(failure) }));
+    } finally {
+      setSaving((s) => {
+        const next = new Set(s);
+        next.delete(sku);
+        return next;
+      });
+    }
+  }
+
+  function change(sku, field, value) {
+    const draft = { ...draftOf(sku), [field]: value };
+    draftsRef.current = { ...draftsRef.current, [sku]: draft };
+    setDrafts(draftsRef.current);
+    cancelTimer(sku);
+    const savedRow = saved.get(sku);
+    timersRef.current.set(
+      sku,
+      setTimeout(() => save(sku, draft, savedRow), SAVE_DELAY_MS),
+    );
+  }
+
+  const failureTexts = Object.values(failures);
+  const columns = withReport ? 9 : 6;
+
+  return (
+    <div className="mx-auto max-w-5xl px-8 py-8">
+      <PageHeader
+        icon={Tags}
+        title="SKU cost manager"
+        subtitle={
+          withReport
+            ? "Cost prices save as you type and feed straight into net profit."
+            : "Upload a report to see units and profit per SKU. You can enter cost prices ahead of time."
+        }
+        meta={
+          marketplace ? (
+            <span className="rounded-full border border-neutral-300 px-2.5 py-0.5 text-xs text-neutral-600 dark:border-neutral-700 dark:text-neutral-300">
+              {marketplaceLabel(marketplace)}
+            </span>
+          ) : null
+        }
+      />
+      <div className="mt-6 flex flex-wrap items-center gap-4">
+        <label className="relative block w-72">
+          <Search
+            size={14}
+            className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-neutral-400"
+            aria-hidden="true"
+          />
+          <input
+            type="search"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Search SKU or product name…"
+            className="w-full rounded-md border border-neutral-300 bg-white py-1.5 pr-3 pl-8 text-sm outline-none focus:border-[var(--bar)] dark:border-neutral-700 dark:bg-neutral-950"
+          />
+        </label>
+        {missing > 0 && (
+          <span className="text-sm text-amber-700 dark:text-amber-400">
+            {missing} of {rows.length} still need a cost price
+          </span>
+        )}
+      </div>
+      {failureTexts.length > 0 && (
+        <p
+          role="alert"
+          className="mt-4 rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300"
+        >
+          {failureTexts[failureTexts.length - 1]}
+        </p>
+      )}
+      <div className="mt-4 overflow-x-auto">
+        <table className="w-full text-sm">
+          <thead>
+            <tr className={HEADER_ROW_CLASSES}>
+              <HeaderCell>SKU</HeaderCell>
+              {withReport && <HeaderCell align="right">Units</HeaderCell>}
+              {withReport && <HeaderCell align="right">Net sales</HeaderCell>}
+              <HeaderCell align="right">Cost price</HeaderCell>
+              <HeaderCell align="right">GST %</HeaderCell>
+              <HeaderCell align="right">Packing</HeaderCell>
+              <HeaderCell align="right">Others</HeaderCell>
+              <HeaderCell align="right">Total CP</HeaderCell>
+              {withReport && <HeaderCell align="right">Net profit</HeaderCell>}
+            </tr>
+          </thead>
+          <tbody>
+            {shown.length === 0 && (
+              <tr className={BODY_ROW_CLASSES}>
+                <td
+                  colSpan={columns}
+                  className="px-3 py-8 text-center text-neutral-500 dark:text-neutral-400"
+                >
+                  {rows.length === 0 ? "No SKUs yet." : "No SKUs match your search."}
+                </td>
+              </tr>
+            )}
+            {shown.map((row) => {
+              const draft = drafts[row.sku] ?? costToDraft(saved.get(row.sku));
+              return (
+                <tr key={row.sku} className={BODY_ROW_CLASSES}>
+                  <td className="max-w-64 px-3 py-2">
+                    <div className="flex items-center gap-1.5">
+                      <span className="font-medium">{row.sku}</span>
+                      <ListingButton marketplace={marketplace} code={row.asin} />
+                      {saving.has(row.sku) && (
+                        <span className="text-xs text-neutral-400">saving…</span>
+                      )}
+                      {!saving.has(row.sku) && failures[row.sku] && (
+                        <span className="text-xs text-red-600 dark:text-red-400">not saved</span>
+                      )}
+                    </div>
+                    {row.productName && (
+                      <div className="truncate text-xs text-neutral-500 dark:text-neutral-400">
+                        {row.productName}
+                      </div>
+                    )}
+                  </td>
+                  {withReport && (
+                    <td className="px-3 py-2 text-right tabular-nums">{row.unitsSold}</td>
+                  )}
+                  {withReport && (
+                    <td className="px-3 py-2 text-right tabular-nums">
+                      {formatRupees(row.netProductSales)}
+                    </td>
+                  )}
+                  {DRAFT_FIELDS.map((field) => (
+                    <td key={field} className="px-3 py-2 text-right">
+                      <CostInput
+                        sku={row.sku}
+                        field={field}
+                        value={draft[field]}
+                        onChange={(f, value) => change(row.sku, f, value)}
+                        onBlur={() => save(row.sku, draftOf(row.sku), saved.get(row.sku))}
+                      />
+                    </td>
+                  ))}
+                  <td className="px-3 py-2 text-right">
+                    <TotalCp draft={draft} />
+                  </td>
+                  {withReport && (
+                    <td className="px-3 py-2 text-right">
+                      <ProfitFigure profit={skuProfit(row, draft)} />
+                    </td>
+                  )}
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </div>
+      <p className="mt-4 text-xs text-neutral-500 dark:text-neutral-400">
+        Total CP = cost price + GST on it + packing + others, and that total is what COGS is charged
+        at. If you claim input tax credit on your purchases, leave GST at 0 — you get that back, so
+        counting it here would understate your profit.
+      </p>
+      {withReport && (
+        <p className="mt-2 text-xs text-neutral-500 dark:text-neutral-400">
+          Net profit uses the fees Amazon actually charged each SKU. Advertising is account-level
+          and is not split across SKUs.
+        </p>
+      )}
+    </div>
+  );
+}
+
+export default SkuCostManager;
