@@ -4,8 +4,13 @@
 #include "flipkart/ads_report.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "common/csv.hpp"
 #include "support.hpp"
@@ -102,6 +107,37 @@ TEST(FlipkartAdSpend, WordsEachFailure) {
         ASSERT_FALSE(total.ok());
         EXPECT_EQ(total.error(), c.error);
     }
+}
+
+// A file larger than the memory the process may have is a read failure, not a crash. Run in a
+// child whose address space is capped.
+TEST(FlipkartAdSpend, AFileLargerThanMemoryIsAReadFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an uncapped address space";
+#else
+    flipkart_test::ScratchDir dir;
+    const std::string path = dir.file("huge.csv", "Campaign,Ad Spends\n");
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    const std::string answer_path = (dir.path() / "answer.txt").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t cap = rlim_t{512} << 20;
+        rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        auto total = flipkart_ad_spend(path);
+        std::FILE* out = std::fopen(answer_path.c_str(), "wb");
+        const std::string text = total.ok() ? "ok" : total.error();
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(flipkart_test::read_bytes(answer_path),
+              "Could not read the ads report: Cannot allocate memory");
+#endif
 }
 
 }  // namespace
