@@ -119,6 +119,7 @@ struct OdsState {
     std::string value;  // the value attribute, or the cell's text
     bool collect_text = false;
     int paragraphs = 0;
+    int paragraph_depth = 0;  // text counts only inside a paragraph, not the blanks between
     int annotation_depth = 0;
 };
 
@@ -134,6 +135,7 @@ void start_cell(OdsState& s, const char** attrs) {
     s.value.clear();
     s.collect_text = false;
     s.paragraphs = 0;
+    s.paragraph_depth = 0;
     s.annotation_depth = 0;
     const char* calc_type = attribute(attrs, kCalcValueType);
     const char* type = attribute(attrs, kValueType);
@@ -240,6 +242,7 @@ void XMLCALL ods_start(void* data, const char* name, const char** attrs) {
         } else if (s->collect_text && s->annotation_depth == 0) {
             if (n == kParagraph) {
                 if (s->paragraphs++ > 0) s->value.push_back('\n');
+                ++s->paragraph_depth;
             } else if (n == kSpace) {
                 s->value.append(std::min(count_attribute(attrs, kSpaceCount), kMaxSpaceRun), ' ');
             } else if (n == kTab) {
@@ -273,6 +276,8 @@ void XMLCALL ods_end(void* data, const char* name) {
     if (s->in_cell) {
         if (n == kAnnotation) {
             --s->annotation_depth;
+        } else if (n == kParagraph && s->annotation_depth == 0) {
+            if (s->paragraph_depth > 0) --s->paragraph_depth;
         } else if (n == kCell || n == kCoveredCell) {
             end_cell(*s);
         }
@@ -292,7 +297,7 @@ void XMLCALL ods_end(void* data, const char* name) {
 
 void XMLCALL ods_chars(void* data, const char* text, int len) {
     auto* s = static_cast<OdsState*>(data);
-    if (s->in_cell && s->collect_text && s->annotation_depth == 0 && s->paragraphs > 0) {
+    if (s->in_cell && s->collect_text && s->annotation_depth == 0 && s->paragraph_depth > 0) {
         s->value.append(text, static_cast<std::size_t>(len));
     }
 }
