@@ -1,7 +1,10 @@
 #include "parser/orders_report.hpp"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
@@ -87,7 +90,13 @@ struct Columns {
           asin(index, "asin") {}
 };
 
-Result<AmazonOrders> read_orders(CsvReader& reader) {
+// Lines of an orders report are a few hundred bytes; the id tables are sized for that once
+// rather than grown step by step.
+std::size_t expected_orders(std::uint64_t bytes) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 256, std::uint64_t{1} << 22));
+}
+
+Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     CsvRecord record;
     HeaderIndex index;
     {
@@ -101,6 +110,10 @@ Result<AmazonOrders> read_orders(CsvReader& reader) {
     }
 
     AmazonOrders orders;
+    const std::size_t expected = expected_orders(input_bytes);
+    orders.texts->reserve(expected);
+    orders.first_status.reserve(expected);
+    orders.counted_order_ids.reserve(expected);
     auto columns_check = check_report_columns(index, kReportLabel, kConsequences, kKnownColumns);
     orders.missing_columns = std::move(columns_check.missing_columns);
     orders.unknown_columns = std::move(columns_check.unknown_columns);
@@ -111,6 +124,8 @@ Result<AmazonOrders> read_orders(CsvReader& reader) {
     // Ship-state text as written -> canonical name; a month's orders name few distinct states.
     TextMap<std::string_view> states;
     std::string status_buffer;
+    std::string_view last_id;
+    std::string_view last_status;
 
     for (;;) {
         auto more = reader.next(record);
@@ -133,9 +148,17 @@ Result<AmazonOrders> read_orders(CsvReader& reader) {
         std::string_view order_id;
         std::string_view interned_status;
         if (!raw_id.empty()) {
-            order_id = texts.intern(raw_id);
-            interned_status = texts.intern(status);
-            orders.first_status.try_emplace(order_id, interned_status);
+            // The lines of one order stand together; its id is entered once.
+            if (raw_id == last_id) {
+                order_id = last_id;
+                interned_status = status == last_status ? last_status : texts.intern(status);
+            } else {
+                order_id = texts.intern(raw_id, TextPool::Kind::key);
+                interned_status = texts.intern(status);
+                orders.first_status.try_emplace(order_id, interned_status);
+                last_id = order_id;
+            }
+            last_status = interned_status;
         }
         const bool cancelled = contains(lower_into(status, status_buffer), "cancel");
 
@@ -208,12 +231,14 @@ std::int64_t parse_whole_number(std::string_view text) {
 Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
     auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});
     if (!reader.ok()) return std::move(reader).take_error();
-    return read_orders(*reader);
+    std::error_code ignored;
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    return read_orders(*reader, size == static_cast<std::uintmax_t>(-1) ? 0 : size);
 }
 
 Result<AmazonOrders> read_amazon_orders_text(std::string_view text) {
     CsvReader reader(text, CsvOptions{'\t'});
-    return read_orders(reader);
+    return read_orders(reader, text.size());
 }
 
 TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,

@@ -1,27 +1,59 @@
 #include "parser/text_pool.hpp"
 
-#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace zt {
 
 namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kInitialSlots = 64;
+}  // namespace
+
+void TextPool::reserve(std::size_t texts, Kind kind) {
+    Index& index = kind == Kind::key ? keys_ : labels_;
+    std::size_t wanted = kInitialSlots;
+    while (wanted / 2 < texts) wanted *= 2;
+    if (wanted > index.slots.size()) rehash(index, wanted);
 }
 
-std::string_view TextPool::intern(std::string_view text) {
+std::string_view TextPool::intern(std::string_view text, Kind kind) {
     if (text.empty()) return {};
-    auto found = index_.find(text);
-    if (found != index_.end()) return *found;
-    std::string_view stored = store(text);
-    index_.insert(stored);
-    return stored;
+    Index& index = kind == Kind::key ? keys_ : labels_;
+    if (index.slots.empty()) rehash(index, kInitialSlots);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = index.slots[i];
+        if (slot.data == nullptr) {
+            const std::string_view stored = store(text);
+            slot = Slot{stored.data(), stored.size(), hash};
+            // At most half full, so probes stay short.
+            if (++index.count * 2 > index.slots.size()) rehash(index, index.slots.size() * 2);
+            return stored;
+        }
+        if (slot.hash == hash && slot.size == text.size() &&
+            std::memcmp(slot.data, text.data(), text.size()) == 0) {
+            return {slot.data, slot.size};
+        }
+    }
+}
+
+void TextPool::rehash(Index& index, std::size_t slot_count) {
+    std::vector<Slot> old = std::move(index.slots);
+    index.slots.assign(slot_count, Slot{});
+    const std::size_t mask = slot_count - 1;
+    for (const Slot& slot : old) {
+        if (slot.data == nullptr) continue;
+        std::size_t i = slot.hash & mask;
+        while (index.slots[i].data != nullptr) i = (i + 1) & mask;
+        index.slots[i] = slot;
+    }
 }
 
 std::string_view TextPool::store(std::string_view text) {
     if (text.size() > left_) {
-        // A text longer than a chunk gets a chunk of its own, so the current chunk's
-        // remaining room is not wasted.
+        // A long text gets a chunk of its own, so the current chunk's room is not wasted.
         if (text.size() > kChunkSize / 4) {
             chunks_.push_back(std::make_unique<char[]>(text.size()));
             std::memcpy(chunks_.back().get(), text.data(), text.size());

@@ -1,5 +1,6 @@
 #include "parser/transactions_report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -281,13 +282,19 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     // First pass: the SKU of each order id (the first row naming both wins). It also meets any
     // record the reader fails on before a single total is touched.
     TextMap<std::string_view> sku_by_order;
+    // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
+    const std::size_t expected = std::min<std::size_t>(text.size() / 256, std::size_t{1} << 22);
+    texts.reserve(expected);
+    sku_by_order.reserve(expected);
+    totals.settlement_by_order.reserve(expected);
+    totals.order_ids_seen.reserve(expected);
     auto first_pass = for_each_record(text, [&](const CsvRecord& record) {
         std::string_view sku = col.sku(record);
         if (sku.empty()) return;
         std::string_view order_id = col.order_id(record);
         if (order_id.empty()) return;
         if (sku_by_order.find(order_id) != sku_by_order.end()) return;
-        sku_by_order.emplace(texts.intern(order_id), texts.intern(sku));
+        sku_by_order.emplace(texts.intern(order_id, TextPool::Kind::key), texts.intern(sku));
     });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
 
@@ -348,7 +355,7 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
         // 6. Settlement of an order.
         std::string_view interned_order;
         if (order_shaped) {
-            interned_order = texts.intern(order_id);
+            interned_order = texts.intern(order_id, TextPool::Kind::key);
             totals.net_settlement += total;
             totals.order_ids_seen.insert(interned_order);
             totals.settlement_by_order[interned_order] += total;
@@ -414,14 +421,15 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
             sku_totals.attributed_fees += fee;
             if (!order_id.empty() && fee > 0.0 && weight_handling) {
                 totals.weight_handling_charges.push_back(
-                    WeightHandlingCharge{texts.intern(order_id), sku, fee});
+                    WeightHandlingCharge{texts.intern(order_id, TextPool::Kind::key), sku, fee});
             }
         }
 
         // 14. Refunds.
         if (ascii_iequals(type, "refund")) {
             totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
-            if (!order_id.empty()) totals.refunded_order_ids.insert(texts.intern(order_id));
+            if (!order_id.empty())
+                totals.refunded_order_ids.insert(texts.intern(order_id, TextPool::Kind::key));
             totals.refund_gross_amount += std::fabs(product_sales);
             if (!own_sku.empty()) {
                 const std::int64_t quantity = parse_whole_number(col.quantity(record));
