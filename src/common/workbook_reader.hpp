@@ -25,8 +25,10 @@ struct ReadLimits {
 inline constexpr std::uint32_t kMaxSheetRows = 1048576;
 inline constexpr std::uint32_t kMaxSheetColumns = 16384;
 
-// Collects the cells that hold a value, row by row, and cuts them to the used rectangle. Rows keep
-// no trailing empties; cells may arrive in any order, though sheet order is the fast path.
+// Collects the cells that hold a value, row by row, and cuts them to the used rectangle. Cells may
+// arrive in any order, though sheet order is the fast path. finish() gives every row the
+// rectangle's width unless the rectangle is mostly empty (a stray cell far from the rest); then a
+// row ends at its last value, so that no sheet allocates billions of empty cells.
 class SheetBuilder {
 public:
     explicit SheetBuilder(std::uint64_t max_cells = ReadLimits{}.max_cells)
