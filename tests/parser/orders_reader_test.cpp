@@ -343,5 +343,25 @@ TEST(OrdersReaderClasses, EveryFirstStatusIdIsClassifiedWithTheRefundFlag) {
     EXPECT_EQ(sorted, expected);
 }
 
+TEST(OrdersReaderTextPool, EqualTextsShareOneCopyThroughEveryGrowth) {
+    TextPool pool;
+    std::vector<std::string_view> first;
+    for (int i = 0; i < 20000; ++i) {
+        first.push_back(pool.intern("403-" + std::to_string(i), TextPool::Kind::key));
+    }
+    const std::string long_text(40000, 'x');
+    const std::string_view long_view = pool.intern(long_text);
+    for (int i = 0; i < 20000; ++i) {
+        SCOPED_TRACE(i);
+        const std::string text = "403-" + std::to_string(i);
+        const std::string_view again = pool.intern(text, TextPool::Kind::key);
+        ASSERT_EQ(again, text);
+        ASSERT_EQ(again.data(), first[static_cast<std::size_t>(i)].data());
+    }
+    EXPECT_EQ(pool.intern(long_text).data(), long_view.data());
+    EXPECT_EQ(pool.intern(""), std::string_view());
+    EXPECT_EQ(pool.size(), 20001u);
+}
+
 }  // namespace
 }  // namespace zt
