@@ -37,48 +37,53 @@ struct OrderIndex {
     std::vector<std::size_t> next;  // per row: the order's next line, or kNoRow
 };
 
-// Order ids to dense slot numbers: open addressing over the ids' bytes, so that a month of a
-// million orders costs no allocation per order.
+// Order ids to dense slot numbers: open addressing over the ids' hashes, the ids themselves read
+// from the slots, so that a month of a million orders costs no allocation per order.
 class SlotTable {
 public:
-    explicit SlotTable(std::size_t expected) { rehash(capacity_for(expected)); }
+    SlotTable(const std::vector<OrderSlot>& slots, std::size_t expected) : slots_(slots) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        entries_.assign(capacity, Entry{});
+    }
 
-    // The slot of `key`, or `fresh` entered as its slot; true when entered.
-    std::pair<std::size_t, bool> find_or_add(std::string_view key, std::size_t fresh) {
-        if ((size_ + 1) * 2 > entries_.size()) rehash(entries_.size() * 2);
-        const std::size_t hash = std::hash<std::string_view>{}(key);
+    // The slot of `key`, or none; `hash` is the key's std::hash.
+    std::size_t find(std::string_view key, std::size_t hash) const {
         std::size_t i = hash & (entries_.size() - 1);
         while (entries_[i].slot != kNoRow) {
-            if (entries_[i].hash == hash && entries_[i].key == key)
-                return {entries_[i].slot, false};
+            if (entries_[i].hash == hash && slots_[entries_[i].slot].order_id == key) {
+                return entries_[i].slot;
+            }
             i = (i + 1) & (entries_.size() - 1);
         }
-        entries_[i] = Entry{key, hash, fresh};
+        return kNoRow;
+    }
+
+    // Enters `slot` for a key that `find` did not find.
+    void add(std::size_t hash, std::size_t slot) {
+        if ((size_ + 1) * 2 > entries_.size()) grow();
+        place(Entry{hash, slot});
         ++size_;
-        return {fresh, true};
     }
 
 private:
     struct Entry {
-        std::string_view key;
         std::size_t hash = 0;
         std::size_t slot = kNoRow;
     };
-    static std::size_t capacity_for(std::size_t expected) {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
-        return capacity;
+    void place(const Entry& e) {
+        std::size_t i = e.hash & (entries_.size() - 1);
+        while (entries_[i].slot != kNoRow) i = (i + 1) & (entries_.size() - 1);
+        entries_[i] = e;
     }
-    void rehash(std::size_t capacity) {
+    void grow() {
         std::vector<Entry> old = std::move(entries_);
-        entries_.assign(capacity, Entry{});
+        entries_.assign(old.size() * 2, Entry{});
         for (const Entry& e : old) {
-            if (e.slot == kNoRow) continue;
-            std::size_t i = e.hash & (capacity - 1);
-            while (entries_[i].slot != kNoRow) i = (i + 1) & (capacity - 1);
-            entries_[i] = e;
+            if (e.slot != kNoRow) place(e);
         }
     }
+    const std::vector<OrderSlot>& slots_;
     std::vector<Entry> entries_;
     std::size_t size_ = 0;
 };
@@ -88,17 +93,21 @@ OrderIndex index_orders(const std::vector<OrderRow>& rows,
     OrderIndex index;
     index.slot.resize(rows.size());
     index.next.assign(rows.size(), kNoRow);
-    SlotTable slot_of(classes.size());
     index.slots.reserve(classes.size());
+    SlotTable slot_of(index.slots, classes.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto [n, inserted] = slot_of.find_or_add(rows[i].order_id, index.slots.size());
-        if (inserted) {
+        const std::string_view id = rows[i].order_id;
+        const std::size_t hash = std::hash<std::string_view>{}(id);
+        std::size_t n = slot_of.find(id, hash);
+        if (n == kNoRow) {
+            n = index.slots.size();
             OrderSlot fresh;
-            fresh.order_id = rows[i].order_id;
+            fresh.order_id = id;
             fresh.first = i;
-            auto cls = classes.find(rows[i].order_id);
+            auto cls = classes.find(id);
             if (cls != classes.end()) fresh.cls = &cls->second;
             index.slots.push_back(fresh);
+            slot_of.add(hash, n);
         }
         OrderSlot& slot = index.slots[n];
         if (slot.last != kNoRow) index.next[slot.last] = i;
