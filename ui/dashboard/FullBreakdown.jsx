@@ -1,0 +1,124 @@
+import { useState } from "react";
+import { ChevronDown } from "lucide-react";
+import HeaderCell from "../shell/HeaderCell.jsx";
+import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
+import { formatRupees, formatRupeesPaise } from "../data/format.js";
+import { multiSkuIntro, unitsText } from "./dashboardText.js";
+
+export function FullBreakdown({ label, children }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <div className="mt-8 border-t border-neutral-200 pt-4 dark:border-neutral-800">
+      <button
+        type="button"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+        className="inline-flex items-center gap-1.5 text-sm font-medium text-neutral-700 hover:text-neutral-900 dark:text-neutral-300 dark:hover:text-neutral-100"
+      >
+        <ChevronDown
+          size={16}
+          className={`transition-transform ${open ? "rotate-180" : ""}`}
+          aria-hidden="true"
+        />
+        {`${open ? "Hide" : "Show"} ${label}`}
+      </button>
+      {open && <div className="mt-4">{children}</div>}
+    </div>
+  );
+}
+
+export function BreakdownGroup({ title, note, children }) {
+  return (
+    <div className="rounded-lg border border-neutral-200 p-4 dark:border-neutral-800">
+      <h3 className="text-sm font-medium text-neutral-900 dark:text-neutral-100">{title}</h3>
+      {note && <p className="mt-0.5 text-xs text-neutral-500 dark:text-neutral-400">{note}</p>}
+      <dl className="mt-2 text-sm">{children}</dl>
+    </div>
+  );
+}
+
+// A number is money in rupees and paise; a text is shown as it is.
+export function BreakdownRow({ label, value, bold, muted, tone }) {
+  let colour = "text-neutral-800 dark:text-neutral-200";
+  if (muted) colour = "text-neutral-500 dark:text-neutral-400";
+  if (tone === "warn") colour = "text-amber-700 dark:text-amber-400";
+  return (
+    <div
+      className={`flex justify-between gap-4 py-1 ${colour} ${
+        bold ? "mt-1 border-t border-neutral-200 pt-2 font-semibold dark:border-neutral-800" : ""
+      }`}
+    >
+      <dt>{label}</dt>
+      <dd className="text-right tabular-nums">
+        {typeof value === "number" ? formatRupeesPaise(value) : value}
+      </dd>
+    </div>
+  );
+}
+
+export function MultiSkuOrdersTable({ orders }) {
+  if (!orders || orders.length === 0) return null;
+  return (
+    <div>
+      <p className="text-sm text-neutral-800 dark:text-neutral-200">
+        {multiSkuIntro(orders.length)}
+      </p>
+      <p className="text-sm text-neutral-500 dark:text-neutral-400">
+        A single settlement covers the whole order, so their profit cannot be split cleanly between
+        the SKUs.
+      </p>
+      <div className="mt-3 overflow-x-auto">
+        <table className="w-full text-sm">
+          <thead>
+            <tr className={HEADER_ROW_CLASSES}>
+              <HeaderCell>Order ID</HeaderCell>
+              <HeaderCell>SKUs</HeaderCell>
+              <HeaderCell align="right">Settlement</HeaderCell>
+            </tr>
+          </thead>
+          <tbody>
+            {orders.map((order) => (
+              <tr key={order.orderId} className={`${BODY_ROW_CLASSES} align-top`}>
+                <td className="px-3 py-2">
+                  <p className="font-mono text-xs">{order.orderId}</p>
+                  <p className="text-xs text-neutral-500 dark:text-neutral-400">{order.status}</p>
+                </td>
+                <td className="px-3 py-2">
+                  <ul className="space-y-1.5">
+                    {order.lines.map((line, index) => (
+                      <li key={`${line.sku}-${index}`}>
+                        <p>
+                          <span className="font-medium">{line.sku}</span>{" "}
+                          <span className="text-neutral-600 dark:text-neutral-300">
+                            {unitsText(line.units)}
+                          </span>
+                          {line.asin && (
+                            <span className="ml-1.5 font-mono text-xs text-neutral-500 dark:text-neutral-400">
+                              {line.asin}
+                            </span>
+                          )}
+                        </p>
+                        {line.productName && (
+                          <p className="max-w-xs truncate text-xs text-neutral-500 dark:text-neutral-400">
+                            {line.productName}
+                          </p>
+                        )}
+                      </li>
+                    ))}
+                  </ul>
+                </td>
+                <td
+                  className={`px-3 py-2 text-right tabular-nums ${
+                    order.settlement < 0 ? "text-red-600 dark:text-red-400" : ""
+                  }`}
+                >
+                  {formatRupees(order.settlement)}
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+    </div>
+  );
+}
