@@ -1,0 +1,321 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { SkuCostManager } from "./SkuCostManager.jsx";
+import { CostEntryDialog } from "./CostEntryDialog.jsx";
+import { saveSkuCost } from "../data/database.js";
+import { invoke } from "../data/host.js";
+
+vi.mock("../data/database.js", () => ({ saveSkuCost: vi.fn() }));
+vi.mock("../data/host.js", () => ({ invoke: vi.fn(), isInApp: () => true }));
+
+const ROWS = [
+  {
+    sku: "KT-STEEL-1L",
+    productName: "Steel Bottle 1 L",
+    asin: "B0STEEL01",
+    unitsSold: 12,
+    netProductSales: 6000,
+    attributedFees: 1200,
+    unitsKept: 10,
+  },
+  {
+    sku: "HM-DOORMAT",
+    productName: "",
+    asin: "",
+    unitsSold: 4,
+    netProductSales: 1000,
+    attributedFees: 300,
+    unitsKept: 4,
+  },
+];
+const REPORT = { marketplace: "amazon", skuBreakdown: ROWS };
+const cost = (sku, cost_price, gst_percent = 0, packing_cost = 0, other_cost = 0) => ({
+  sku,
+  cost_price,
+  gst_percent,
+  packing_cost,
+  other_cost,
+  updated_at: "2026-09-01 10:00:00",
+});
+const field = (name, sku) => screen.getByLabelText(`${name} of ${sku}`);
+const type = (input, value) => fireEvent.change(input, { target: { value } });
+const cells = (sku) =>
+  [...screen.getByText(sku, { selector: "span" }).closest("tr").cells].map((c) => c.textContent);
+
+beforeEach(() => {
+  saveSkuCost.mockReset();
+  saveSkuCost.mockResolvedValue(undefined);
+  invoke.mockReset();
+});
+
+describe("SkuCostManager", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  function manager(props = {}) {
+    const onChanged = vi.fn().mockResolvedValue(undefined);
+    const view = render(
+      <SkuCostManager
+        workspaceId={3}
+        report={REPORT}
+        marketplace="amazon"
+        skuCosts={[]}
+        onChanged={onChanged}
+        {...props}
+      />,
+    );
+    return { onChanged, view };
+  }
+  const pass = (ms) => act(async () => vi.advanceTimersByTimeAsync(ms));
+
+  test("with a report: its SKUs, the missing count, figures that follow the typing", async () => {
+    manager({ skuCosts: [cost("HM-DOORMAT", 112), cost("ZZ-ONLY-SAVED", 5)] });
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("SKU cost manager");
+    expect(
+      screen.getByText("Cost prices save as you type and feed straight into net profit."),
+    ).not.toBeNull();
+    expect(screen.getByText("Amazon")).not.toBeNull();
+    expect(screen.getByText("1 of 2 still need a cost price")).not.toBeNull();
+    expect(screen.getAllByRole("columnheader").map((c) => c.textContent)).toEqual([
+      "SKU",
+      "Units",
+      "Net sales",
+      "Cost price",
+      "GST %",
+      "Packing",
+      "Others",
+      "Total CP",
+      "Net profit",
+    ]);
+    expect(screen.queryByText("ZZ-ONLY-SAVED")).toBeNull();
+    expect(cells("KT-STEEL-1L")[0]).toBe("KT-STEEL-1LSteel Bottle 1 L");
+    expect(cells("KT-STEEL-1L").slice(1, 3)).toEqual(["12", "₹6,000"]);
+    expect(cells("KT-STEEL-1L").slice(7)).toEqual(["—", "—"]);
+    expect(cells("HM-DOORMAT").slice(7)).toEqual(["₹112", "₹252"]);
+
+    type(field("Cost price", "KT-STEEL-1L"), "500");
+    type(field("GST %", "KT-STEEL-1L"), "18");
+    expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹590", "−₹1,100"]);
+    type(field("Cost price", "KT-STEEL-1L"), "1,200");
+    expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹0", "₹4,800"]);
+    expect(screen.getByText(/^Net profit uses the fees Amazon actually charged/)).not.toBeNull();
+  });
+
+  test("the listing button opens the product page; rows without a code have none", async () => {
+    manager();
+    const buttons = screen.getAllByRole("button", { name: "Open this listing in your browser" });
+    expect(buttons).toHaveLength(1);
+    await act(async () => fireEvent.click(buttons[0]));
+    expect(invoke).toHaveBeenCalledWith("plugin:opener|open_url", {
+      url: "https://www.amazon.in/dp/B0STEEL01",
+    });
+  });
+
+  test("without a report: the saved SKUs only, six columns, no listing links", () => {
+    manager({ report: null, marketplace: null, skuCosts: [cost("HM-DOORMAT", 112, 12, 7, 5)] });
+    expect(
+      screen.getByText(
+        "Upload a report to see units and profit per SKU. You can enter cost prices ahead of time.",
+      ),
+    ).not.toBeNull();
+    expect(screen.getAllByRole("columnheader")).toHaveLength(6);
+    expect(cells("HM-DOORMAT").slice(5)).toEqual(["₹137"]);
+    expect(screen.queryByRole("button", { name: "Open this listing in your browser" })).toBeNull();
+    expect(screen.queryByText(/still need a cost price/)).toBeNull();
+    expect(screen.queryByText(/^Net profit uses/)).toBeNull();
+  });
+
+  test.each([
+    [{ report: null, marketplace: null }, "", "No SKUs yet.", 6],
+    [{}, "nothing like it", "No SKUs match your search.", 9],
+  ])("an empty table (%j, search %j) reads %j", (props, search, text, span) => {
+    manager(props);
+    type(screen.getByPlaceholderText("Search SKU or product name…"), search);
+    expect(screen.getByText(text).getAttribute("colspan")).toBe(String(span));
+  });
+
+  test("typing saves once, half a second after the last change", async () => {
+    const { onChanged } = manager();
+    type(field("Cost price", "KT-STEEL-1L"), "12");
+    await pass(300);
+    type(field("Cost price", "KT-STEEL-1L"), "125");
+    await pass(499);
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    await pass(1);
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "KT-STEEL-1L", { cost_price: 125, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
+    ]);
+    expect(onChanged).toHaveBeenCalledTimes(1);
+  });
+
+  test("leaving the field saves at once and cancels the timer", async () => {
+    manager();
+    type(field("Packing", "HM-DOORMAT"), "7");
+    await act(async () => fireEvent.blur(field("Packing", "HM-DOORMAT")));
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "HM-DOORMAT", { cost_price: 0, gst_percent: 0, packing_cost: 7, other_cost: 0 }],
+    ]);
+    await pass(1000);
+    expect(saveSkuCost).toHaveBeenCalledTimes(1);
+  });
+
+  test("the saving mark shows while the save runs", async () => {
+    let finish;
+    saveSkuCost.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    manager();
+    type(field("Cost price", "KT-STEEL-1L"), "10");
+    await act(async () => fireEvent.blur(field("Cost price", "KT-STEEL-1L")));
+    expect(cells("KT-STEEL-1L")[0]).toBe("KT-STEEL-1Lsaving…Steel Bottle 1 L");
+    await act(async () => finish());
+    expect(cells("KT-STEEL-1L")[0]).toBe("KT-STEEL-1LSteel Bottle 1 L");
+  });
+
+  test.each([
+    ["cleared", ["", "", "", ""]],
+    ["typed again", ["112", "", "", ""]],
+    ["typed again in another form", ["112.0", "0", "", ""]],
+  ])("a saved cost %s saves nothing", async (_, values) => {
+    manager({ skuCosts: [cost("HM-DOORMAT", 112)] });
+    ["Cost price", "GST %", "Packing", "Others"].forEach((name, i) =>
+      type(field(name, "HM-DOORMAT"), values[i]),
+    );
+    await pass(600);
+    await act(async () => fireEvent.blur(field("Cost price", "HM-DOORMAT")));
+    expect(saveSkuCost).not.toHaveBeenCalled();
+  });
+
+  test("a saved cost opens with zero extras empty, also at cost price 0", () => {
+    manager({ skuCosts: [cost("HM-DOORMAT", 0), cost("KT-STEEL-1L", 145, 18, 12, 5)] });
+    expect(
+      ["Cost price", "GST %", "Packing", "Others"].map((n) => field(n, "HM-DOORMAT").value),
+    ).toEqual(["0", "", "", ""]);
+    expect(
+      ["Cost price", "GST %", "Packing", "Others"].map((n) => field(n, "KT-STEEL-1L").value),
+    ).toEqual(["145", "18", "12", "5"]);
+    expect(field("Cost price", "HM-DOORMAT").placeholder).toBe("0.00");
+    expect(field("GST %", "HM-DOORMAT").placeholder).toBe("0");
+    expect(field("GST %", "HM-DOORMAT").getAttribute("inputmode")).toBe("decimal");
+  });
+
+  test("a failed save keeps the draft and says it was not saved", async () => {
+    saveSkuCost.mockRejectedValueOnce(new Error("Could not open the local database: gone"));
+    const { onChanged } = manager();
+    type(field("Cost price", "KT-STEEL-1L"), "99");
+    await pass(500);
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Failed to save cost prices: Error: Could not open the local database: gone",
+    );
+    expect(cells("KT-STEEL-1L")[0]).toBe("KT-STEEL-1Lnot savedSteel Bottle 1 L");
+    expect(field("Cost price", "KT-STEEL-1L").value).toBe("99");
+    expect(onChanged).not.toHaveBeenCalled();
+    await act(async () => fireEvent.blur(field("Cost price", "KT-STEEL-1L")));
+    expect(saveSkuCost).toHaveBeenCalledTimes(2);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  test("leaving the view cancels pending saves", async () => {
+    const { view } = manager();
+    type(field("Cost price", "KT-STEEL-1L"), "99");
+    view.unmount();
+    await pass(1000);
+    expect(saveSkuCost).not.toHaveBeenCalled();
+  });
+});
+
+describe("CostEntryDialog", () => {
+  function dialog(props = {}) {
+    const onDone = vi.fn();
+    render(
+      <CostEntryDialog
+        workspaceId={3}
+        skuBreakdown={ROWS}
+        existingCosts={[cost("KT-STEEL-1L", 145, 18, 12, 5)]}
+        marketplace="amazon"
+        onDone={onDone}
+        {...props}
+      />,
+    );
+    return onDone;
+  }
+  const click = (name) => act(async () => fireEvent.click(screen.getByRole("button", { name })));
+  const MISSING =
+    "1 still missing a cost price \u2014 those count as \u20b90 COGS, so profit will read higher than it is.";
+
+  test("rows prefilled from the saved costs, the count and the missing note", () => {
+    dialog();
+    expect(screen.getByRole("dialog").getAttribute("aria-modal")).toBe("true");
+    expect(
+      screen.getByText(
+        "2 SKUs in this report. Open a listing to check which product a code is before you price it. The total is what net profit is charged at, per unit.",
+      ),
+    ).not.toBeNull();
+    expect(screen.getAllByRole("columnheader").map((c) => c.textContent)).toEqual([
+      "SKU",
+      "Cost price",
+      "GST %",
+      "Packing",
+      "Others",
+      "Total CP",
+    ]);
+    expect(cells("KT-STEEL-1L")).toEqual(["KT-STEEL-1LSteel Bottle 1 L", "", "", "", "", "₹188"]);
+    expect(cells("HM-DOORMAT")).toEqual(["HM-DOORMAT4 units sold", "", "", "", "", "—"]);
+    expect(screen.getByText(MISSING)).not.toBeNull();
+    type(field("GST %", "HM-DOORMAT"), "18");
+    expect(screen.queryByText(MISSING)).toBeNull();
+    expect(cells("HM-DOORMAT")[5]).toBe("₹0");
+  });
+
+  test("a single SKU still reads in the plural", () => {
+    dialog({ skuBreakdown: [ROWS[1]] });
+    expect(screen.getByText(/^1 SKUs in this report\./)).not.toBeNull();
+  });
+
+  test("Skip for now saves nothing, also what was typed", async () => {
+    const onDone = dialog();
+    type(field("Cost price", "HM-DOORMAT"), "112");
+    await click("Skip for now");
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(onDone.mock.calls).toEqual([[]]);
+  });
+
+  test("saving writes only changed drafts, in order, then finishes", async () => {
+    const onDone = dialog();
+    await click("Save & view dashboard");
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(onDone).toHaveBeenCalledTimes(1);
+
+    type(field("Cost price", "HM-DOORMAT"), "112");
+    type(field("Others", "KT-STEEL-1L"), "6");
+    await click("Save & view dashboard");
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "KT-STEEL-1L", { cost_price: 145, gst_percent: 18, packing_cost: 12, other_cost: 6 }],
+      [3, "HM-DOORMAT", { cost_price: 112, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
+    ]);
+    expect(onDone).toHaveBeenCalledTimes(2);
+  });
+
+  test("a failed save stops there, says why, and leaves both buttons usable", async () => {
+    saveSkuCost.mockRejectedValueOnce(new Error("database is locked"));
+    const onDone = dialog({ existingCosts: [] });
+    type(field("Cost price", "KT-STEEL-1L"), "145");
+    type(field("Cost price", "HM-DOORMAT"), "112");
+    await click("Save & view dashboard");
+    expect(saveSkuCost).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Failed to save cost prices: Error: database is locked",
+    );
+    expect(onDone).not.toHaveBeenCalled();
+    expect(screen.getByRole("button", { name: "Save & view dashboard" }).disabled).toBe(false);
+  });
+
+  test("the main button reads Saving… while it runs", async () => {
+    let finish;
+    saveSkuCost.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    dialog({ existingCosts: [] });
+    type(field("Cost price", "KT-STEEL-1L"), "145");
+    await click("Save & view dashboard");
+    const busy = screen.getByRole("button", { name: "Saving…" });
+    expect(busy.disabled).toBe(true);
+    await act(async () => finish());
+  });
+});
