@@ -62,15 +62,22 @@ private:
     fs::path path_;
 };
 
-TEST(AmazonReportGolden, MonthReconciliationAnswersTheCommittedJson) {
-    const std::string case_name = "month_reconciliation";
-    auto json = parse_amazon_reports_command(
-        command_args(fixture(case_name, "orders.txt"), fixture(case_name, "transactions.csv")));
-    ASSERT_TRUE(json.ok()) << json.error();
-    const fs::path expected = fixture(case_name, "expected.json");
-    // Regenerate with ZT_UPDATE_GOLDEN=1, then check the figures against README.md by hand.
-    if (std::getenv("ZT_UPDATE_GOLDEN") != nullptr) write_bytes(expected, json.value() + "\n");
-    EXPECT_EQ(json.value() + "\n", read_bytes(expected));
+// Each case folder holds orders.txt, transactions.csv and the answer, expected.json.
+TEST(AmazonReportGolden, CasesAnswerTheirCommittedJson) {
+    for (const std::string case_name : {"month_reconciliation", "empty_month"}) {
+        SCOPED_TRACE(case_name);
+        // Through the dispatcher, as the page and zentally-headless reach it.
+        const nlohmann::json args =
+            command_args(fixture(case_name, "orders.txt"), fixture(case_name, "transactions.csv"));
+        auto answer = dispatch_command(CommandRequest{"parse_amazon_reports", args});
+        ASSERT_TRUE(answer.has_value());
+        const Result<std::string>& json = *answer;
+        ASSERT_TRUE(json.ok()) << json.error();
+        const fs::path expected = fixture(case_name, "expected.json");
+        // Regenerate with ZT_UPDATE_GOLDEN=1, then check the figures against README.md by hand.
+        if (std::getenv("ZT_UPDATE_GOLDEN") != nullptr) write_bytes(expected, json.value() + "\n");
+        EXPECT_EQ(json.value() + "\n", read_bytes(expected));
+    }
 }
 
 // The same answer through zentally-headless, as the page's integration tests and scripts see it.
