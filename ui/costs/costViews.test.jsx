@@ -37,6 +37,7 @@ const cost = (sku, cost_price, gst_percent = 0, packing_cost = 0, other_cost = 0
   other_cost,
   updated_at: "2026-09-01 10:00:00",
 });
+const headers = () => [...document.querySelectorAll("th")].map((c) => c.textContent);
 const field = (name, sku) => screen.getByLabelText(`${name} of ${sku}`);
 const type = (input, value) => fireEvent.change(input, { target: { value } });
 const cells = (sku) =>
@@ -68,15 +69,15 @@ describe("SkuCostManager", () => {
   }
   const pass = (ms) => act(async () => vi.advanceTimersByTimeAsync(ms));
 
-  test("with a report: its SKUs, the missing count, figures that follow the typing", async () => {
+  test("with a report: its SKUs only, the missing count and the figures of saved costs", async () => {
     manager({ skuCosts: [cost("HM-DOORMAT", 112), cost("ZZ-ONLY-SAVED", 5)] });
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("SKU cost manager");
+    expect(document.querySelector("h1").textContent).toBe("SKU cost manager");
     expect(
       screen.getByText("Cost prices save as you type and feed straight into net profit."),
     ).not.toBeNull();
     expect(screen.getByText("Amazon")).not.toBeNull();
     expect(screen.getByText("1 of 2 still need a cost price")).not.toBeNull();
-    expect(screen.getAllByRole("columnheader").map((c) => c.textContent)).toEqual([
+    expect(headers()).toEqual([
       "SKU",
       "Units",
       "Net sales",
@@ -92,13 +93,17 @@ describe("SkuCostManager", () => {
     expect(cells("KT-STEEL-1L").slice(1, 3)).toEqual(["12", "₹6,000"]);
     expect(cells("KT-STEEL-1L").slice(7)).toEqual(["—", "—"]);
     expect(cells("HM-DOORMAT").slice(7)).toEqual(["₹112", "₹252"]);
+    expect(screen.getByText(/^Net profit uses the fees Amazon actually charged/)).not.toBeNull();
+  });
 
+  test("Total CP and net profit follow the typing before anything is saved", () => {
+    manager();
     type(field("Cost price", "KT-STEEL-1L"), "500");
     type(field("GST %", "KT-STEEL-1L"), "18");
     expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹590", "−₹1,100"]);
     type(field("Cost price", "KT-STEEL-1L"), "1,200");
     expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹0", "₹4,800"]);
-    expect(screen.getByText(/^Net profit uses the fees Amazon actually charged/)).not.toBeNull();
+    expect(saveSkuCost).not.toHaveBeenCalled();
   });
 
   test("the listing button opens the product page; rows without a code have none", async () => {
@@ -118,7 +123,7 @@ describe("SkuCostManager", () => {
         "Upload a report to see units and profit per SKU. You can enter cost prices ahead of time.",
       ),
     ).not.toBeNull();
-    expect(screen.getAllByRole("columnheader")).toHaveLength(6);
+    expect(headers()).toHaveLength(6);
     expect(cells("HM-DOORMAT").slice(5)).toEqual(["₹137"]);
     expect(screen.queryByRole("button", { name: "Open this listing in your browser" })).toBeNull();
     expect(screen.queryByText(/still need a cost price/)).toBeNull();
@@ -249,14 +254,7 @@ describe("CostEntryDialog", () => {
         "2 SKUs in this report. Open a listing to check which product a code is before you price it. The total is what net profit is charged at, per unit.",
       ),
     ).not.toBeNull();
-    expect(screen.getAllByRole("columnheader").map((c) => c.textContent)).toEqual([
-      "SKU",
-      "Cost price",
-      "GST %",
-      "Packing",
-      "Others",
-      "Total CP",
-    ]);
+    expect(headers()).toEqual(["SKU", "Cost price", "GST %", "Packing", "Others", "Total CP"]);
     expect(cells("KT-STEEL-1L")).toEqual(["KT-STEEL-1LSteel Bottle 1 L", "", "", "", "", "₹188"]);
     expect(cells("HM-DOORMAT")).toEqual(["HM-DOORMAT4 units sold", "", "", "", "", "—"]);
     expect(screen.getByText(MISSING)).not.toBeNull();

@@ -91,8 +91,7 @@ function Strip({ offer, status, failed, installing, onInstall, onDismiss }) {
     >
       <Icon size={16} className="shrink-0" aria-hidden="true" />
       <p className="min-w-0 flex-1">
-        <span className="font-medium">{headline}</span>{" "}
-        <span className={failed ? "text-red-700 dark:text-red-400" : "opacity-75"}>{detail}</span>
+        <span className="font-medium">{headline}</span> <span className="opacity-75">{detail}</span>
       </p>
       {!installing && (
         <div className="flex shrink-0 items-center gap-2">
