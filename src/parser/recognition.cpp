@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,7 @@ AmazonReportKind detect_amazon_report_kind(std::string_view text) {
         region_end += nl + 1;
         rest.remove_prefix(nl + 1);
     }
+    region_end = std::min(region_end, kRecognitionHeadLimit);
     std::string lower = lower_full(text.substr(0, region_end));
     std::string_view lines = lower;
 

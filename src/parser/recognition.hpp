@@ -37,7 +37,9 @@ Result<std::string> read_report_file(const std::string& path);
 
 // Decides the kind from the first line (orders and ads reports) and the first 60 lines
 // (transaction report, Transaction View download); letter case never matters. Pure. Ill-formed
-// UTF-8 reads as U+FFFD, so raw bytes give the kind of their decoded text.
+// UTF-8 reads as U+FFFD, so raw bytes give the kind of their decoded text. Only the first 64 MiB
+// count, so a file without line ends gets the same kind in either slot without being lower-cased
+// whole.
 AmazonReportKind detect_amazon_report_kind(std::string_view text);
 
 // The sentence a slot answers for a file of another kind. Pure; for the slot's own kind it
@@ -95,9 +97,8 @@ Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open
 Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
                                     std::string_view read_prefix);
 
-// The file's bytes up to and including the end of its 60th line: all that recognition looks at
-// (at most about 64 MiB, so that a file without line ends is not read whole). Failures as
-// `read_report_file`'s.
+// The file's bytes up to and including the end of its 60th line, at most 64 MiB: all that
+// recognition looks at. Failures as `read_report_file`'s.
 Result<std::string> read_recognition_head(const std::string& path);
 
 }  // namespace zt

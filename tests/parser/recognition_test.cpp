@@ -88,6 +88,14 @@ TEST(RecognitionKind, DecidesFromTheFirstLineAndTheFirstSixtyLines) {
     }
 }
 
+TEST(RecognitionKind, OnlyTheFirstSixtyFourMebibytesCount) {
+    const std::string names = "amazon-order-id\tpurchase-date\n";
+    EXPECT_EQ(detect_amazon_report_kind(std::string(1u << 20, 'a') + names),
+              AmazonReportKind::Orders);
+    EXPECT_EQ(detect_amazon_report_kind(std::string(64u << 20, 'a') + names),
+              AmazonReportKind::Unknown);
+}
+
 struct SlotCase {
     UploadSlot slot;
     AmazonReportKind kind;
