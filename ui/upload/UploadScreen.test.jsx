@@ -279,6 +279,18 @@ describe("amazon upload", () => {
     expect(screen.queryByText(/Your orders report is for/)).toBeNull();
   });
 
+  test("coming back through Change marketplace and choosing again empties the slots", async () => {
+    const view = renderScreen();
+    await openAmazon(view);
+    await browseInto("orders", "/d/o.txt");
+    await answer("preview_orders_file", "/d/o.txt", preview(5));
+    fireEvent.click(button("Change marketplace"));
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Which marketplace?");
+    fireEvent.click(screen.getByRole("button", { name: /^Amazon/ }));
+    expect(within(slotBox("orders")).queryByText("o.txt")).toBeNull();
+    expect(screen.getByText("Still needed: orders report, transaction report")).toBeTruthy();
+  });
+
   test("a file removed before its preview arrives stays removed", async () => {
     const view = renderScreen();
     await openAmazon(view);
