@@ -89,7 +89,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
   const columns = withReport ? 9 : 6;
 
   return (
-    <div className="mx-auto max-w-5xl px-8 py-8">
+    <div className="mx-auto max-w-6xl px-8 py-8">
       <PageHeader
         icon={Tags}
         title="SKU cost manager"
@@ -183,15 +183,15 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                     )}
                   </td>
                   {withReport && (
-                    <td className="px-3 py-2 text-right tabular-nums">{row.unitsSold}</td>
+                    <td className="px-2 py-2 text-right tabular-nums">{row.unitsSold}</td>
                   )}
                   {withReport && (
-                    <td className="px-3 py-2 text-right tabular-nums">
+                    <td className="px-2 py-2 text-right tabular-nums">
                       {formatRupees(row.netProductSales)}
                     </td>
                   )}
                   {DRAFT_FIELDS.map((field) => (
-                    <td key={field} className="px-3 py-2 text-right">
+                    <td key={field} className="px-2 py-2 text-right">
                       <CostInput
                         sku={row.sku}
                         field={field}
@@ -201,11 +201,11 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                       />
                     </td>
                   ))}
-                  <td className="px-3 py-2 text-right">
+                  <td className="px-2 py-2 text-right whitespace-nowrap">
                     <TotalCp draft={draft} />
                   </td>
                   {withReport && (
-                    <td className="px-3 py-2 text-right">
+                    <td className="py-2 pr-3 pl-2 text-right whitespace-nowrap">
                       <ProfitFigure profit={skuProfit(row, draft)} />
                     </td>
                   )}
