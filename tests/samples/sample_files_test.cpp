@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,10 +76,20 @@ Fields split_quoted(const std::string& line) {
     }
 }
 
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // An amount with exactly two decimals, in paise; a test failure otherwise.
 std::int64_t paise(const std::string& text) {
-    static const std::regex shape(R"(-?(0|[1-9][0-9]*)\.[0-9]{2})");
-    EXPECT_TRUE(std::regex_match(text, shape)) << "amount '" << text << "'";
+    std::string_view rest = text;
+    if (rest.starts_with('-')) rest.remove_prefix(1);
+    std::size_t point = rest.find('.');
+    bool shaped = point != std::string_view::npos && point > 0 && rest.size() == point + 3 &&
+                  all_digits(rest.substr(0, point)) && all_digits(rest.substr(point + 1)) &&
+                  (point == 1 || rest[0] != '0');
+    EXPECT_TRUE(shaped) << "amount '" << text << "'";
     std::string digits;
     for (char c : text) {
         if (c != '.' && c != '-') digits += c;
@@ -244,7 +253,6 @@ protected:
         payments_ = new std::vector<Payment>();
         preamble_ = new std::vector<std::string>();
 
-        static const std::regex purchase(R"(2026-(08)-([0-9]{2})T([0-9]{2}):([0-9]{2}):00\+00:00)");
         std::vector<std::string> lines = crlf_lines(*orders_bytes_);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Fields fields = split_tabs(lines[i]);
@@ -256,19 +264,19 @@ protected:
             fields.resize(35);
             OrderLine line;
             for (std::size_t c = 0; c < 35; ++c) line.field[orders_header[c]] = fields[c];
-            std::smatch m;
+            // Read, then written back in the one accepted form: any other form differs.
             const std::string& date = line.field["purchase-date"];
-            EXPECT_TRUE(std::regex_match(date, m, purchase)) << date;
-            if (m.size() == 5) {
-                line.purchased = std::chrono::time_point_cast<std::chrono::minutes>(
-                    day_of(8, std::stoi(m[2])) + std::chrono::hours(std::stoi(m[3])) +
-                    std::chrono::minutes(std::stoi(m[4])));
-            }
+            int day = 0, hour = 0, minute = 0;
+            std::sscanf(date.c_str(), "2026-08-%d T%d:%d", &day, &hour, &minute);
+            char canonical[40];
+            std::snprintf(canonical, sizeof canonical, "2026-08-%02dT%02d:%02d:00+00:00", day, hour,
+                          minute);
+            EXPECT_EQ(date, canonical);
+            line.purchased = std::chrono::time_point_cast<std::chrono::minutes>(
+                day_of(8, day) + std::chrono::hours(hour) + std::chrono::minutes(minute));
             orders_->push_back(std::move(line));
         }
 
-        static const std::regex posted(
-            R"(([0-9]{1,2}) (Aug|Sep) 2026 ([0-9]{1,2}):([0-9]{2}):([0-9]{2}) (AM|PM) UTC)");
         lines = crlf_lines(*payments_bytes_);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Fields fields = split_quoted(lines[i]);
@@ -285,16 +293,21 @@ protected:
             fields.resize(29);
             Payment payment;
             for (std::size_t c = 0; c < 29; ++c) payment.field[payments_header[c]] = fields[c];
-            std::smatch m;
-            EXPECT_TRUE(std::regex_match(fields[0], m, posted)) << fields[0];
-            if (m.size() == 7) {
-                int hour = std::stoi(m[3]);
-                EXPECT_TRUE(hour >= 1 && hour <= 12) << fields[0];
-                hour = hour % 12 + (m[6] == "PM" ? 12 : 0);
-                payment.at = day_of(m[2] == "Aug" ? 8 : 9, std::stoi(m[1])) +
-                             std::chrono::hours(hour) + std::chrono::minutes(std::stoi(m[4])) +
-                             std::chrono::seconds(std::stoi(m[5]));
-            }
+            int day = 0, hour = 0, minute = 0, second = 0;
+            char month[4] = "", meridiem[3] = "";
+            std::sscanf(fields[0].c_str(), "%d %3s 2026 %d:%d:%d %2s", &day, month, &hour, &minute,
+                        &second, meridiem);
+            char canonical[48];
+            std::snprintf(canonical, sizeof canonical, "%d %s 2026 %d:%02d:%02d %s UTC", day, month,
+                          hour, minute, second, meridiem);
+            EXPECT_EQ(fields[0], canonical);
+            const std::string_view mon = month, half = meridiem;
+            EXPECT_TRUE(mon == "Aug" || mon == "Sep") << fields[0];
+            EXPECT_TRUE(half == "AM" || half == "PM") << fields[0];
+            EXPECT_TRUE(hour >= 1 && hour <= 12) << fields[0];
+            hour = hour % 12 + (half == "PM" ? 12 : 0);
+            payment.at = day_of(mon == "Aug" ? 8 : 9, day) + std::chrono::hours(hour) +
+                         std::chrono::minutes(minute) + std::chrono::seconds(second);
             payments_->push_back(std::move(payment));
         }
     }
@@ -377,8 +390,6 @@ TEST_F(SampleFiles, OrdersAreGroupedByStatusAsTheDemoNeeds) {
     auto orders = orders_by_id();
     EXPECT_EQ(orders.size(), 373u);
 
-    static const std::regex order_id(R"(40[2-8]-[0-9]{7}-[0-9]{7})");
-    static const std::regex item_id(R"([0-9]{14})");
     std::map<std::size_t, int> by_size;
     struct Tally {
         int orders = 0, lines = 0;
@@ -387,7 +398,9 @@ TEST_F(SampleFiles, OrdersAreGroupedByStatusAsTheDemoNeeds) {
     std::set<std::string> item_ids;
     for (const auto& [id, order] : orders) {
         SCOPED_TRACE(id);
-        EXPECT_TRUE(std::regex_match(id, order_id));
+        EXPECT_TRUE(id.size() == 19 && id[0] == '4' && id[1] == '0' && id[2] >= '2' &&
+                    id[2] <= '8' && id[3] == '-' && all_digits(id.substr(4, 7)) && id[11] == '-' &&
+                    all_digits(id.substr(12)));
         ++by_size[order.lines.size()];
         const std::string& status = order.lines[0]->field.at("order-status");
         by_status[status].orders += 1;
@@ -399,7 +412,8 @@ TEST_F(SampleFiles, OrdersAreGroupedByStatusAsTheDemoNeeds) {
             EXPECT_EQ(line->field.at("item-status"),
                       status == "Cancelled" ? "Cancelled" : "Shipped");
             order_skus.insert(line->field.at("sku"));
-            EXPECT_TRUE(std::regex_match(line->field.at("order-item-id"), item_id));
+            const std::string& item = line->field.at("order-item-id");
+            EXPECT_TRUE(item.size() == 14 && all_digits(item)) << item;
             item_ids.insert(line->field.at("order-item-id"));
         }
         EXPECT_EQ(order_skus.size(), order.lines.size()) << "an order's lines have distinct SKUs";
