@@ -145,6 +145,7 @@ class Order:
         self.paid_at = None  # the date of its Order line
         self.deferred = False
         self.refund_at = None
+        self.extra = 0  # paise of transaction fee above the usual, on some merchant-fulfilled lines
         self.unpaid = False
         self.bottle = False
 
@@ -393,13 +394,14 @@ def build_payments(rng, orders, ids):
 
     # Some merchant-fulfilled lines pay a little more than the usual per-unit transaction fee.
     for order in paid:
-        order.extra = 0
         if SKU[order.lines[0][0]][5] and rng.random() < 0.3:
             order.extra = 1180
 
     for order in paid:
         lines = [(sku, q) for sku, q, _ in order.lines]
         if order.deferred:
+            # Deferred money is held per item, so the two-line order's deferred line carries
+            # its first item alone; only the product sales and the total are known yet.
             if len(lines) == 2:
                 lines = lines[:1]
             row = order_payment(order.paid_at, order.id, lines, order.state, order.place)
