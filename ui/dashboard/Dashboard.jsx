@@ -117,8 +117,8 @@ function MoneyToChase({ leakage }) {
         <div className="mt-4 overflow-x-auto">
           <table className="w-full text-sm" data-table="unsettled">
             <tbody>
-              {chase.unsettled.map((order) => (
-                <tr key={order.orderId} className={BODY_ROW_CLASSES}>
+              {chase.unsettled.map((order, index) => (
+                <tr key={`${order.orderId}/${order.sku}/${index}`} className={BODY_ROW_CLASSES}>
                   <td className="px-3 py-1.5 font-mono text-xs">{order.orderId}</td>
                   <td className="px-3 py-1.5">{order.sku}</td>
                   <td className={`px-3 py-1.5 ${GREY}`}>{order.purchaseDate}</td>
@@ -235,9 +235,9 @@ function Breakdown({ report, label }) {
           <BreakdownRow label="Gross revenue" value={report.revenue.grossRevenue} bold />
         </BreakdownGroup>
         <BreakdownGroup title="Fees">
-          {report.fees.lines.map((line) => (
+          {report.fees.lines.map((line, index) => (
             <BreakdownRow
-              key={line.key}
+              key={`${line.key}/${index}`}
               label={line.label}
               value={line.amount}
               muted={line.ofWhich}
