@@ -512,6 +512,12 @@ TEST(TransactionsReaderScope, OrderRowsByTheCountedIdsTheRestByTheMonth) {
          &kCounted, 1},
         {"offset date moved into the month", row("2026-08-01T02:00:00+05:30", ""), "2026-07",
          &kCounted, 1},
+        {"transfer inside the month is never counted",
+         Row{{"date/time", august}, {"type", "Transfer"}, {"total", "-1"}}, "2026-08", &kCounted,
+         0},
+        {"transfer with a counted order id is never counted",
+         Row{{"date/time", august}, {"type", "transfer"}, {"order id", kId}, {"total", "-1"}},
+         "2026-08", &kCounted, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
