@@ -1,13 +1,9 @@
 // The dashboard's texts and the choices behind them, apart from how they are drawn.
 
-import { formatDate, formatDateRange, formatMonth, formatRupees } from "../data/format.js";
+import { formatCount, formatDate, formatDateRange, formatMonth, formatRupees } from "../data/format.js";
 import { fixed, formatShare } from "./profit.js";
 
-const counts = new Intl.NumberFormat("en-IN");
-
-export function formatCount(n) {
-  return counts.format(n);
-}
+export { formatCount };
 
 const plural = (n, one, many) => (n === 1 ? one : many);
 

@@ -2,7 +2,7 @@
 // from here, so the three can never disagree.
 
 import { landedCost } from "../data/costs.js";
-import { formatRupees } from "../data/format.js";
+import { formatCount, formatRupees } from "../data/format.js";
 
 // SKU -> landed cost per unit. A SKU without a saved cost row has no entry.
 export function costMap(skuCosts) {
@@ -83,7 +83,7 @@ export function profitLossLines(report, figures) {
       amount: report.netSettlementTotal,
       emphasis: "opening",
       hint:
-        `What Amazon paid across the ${report.orderCounts.total} orders placed this month, after every ` +
+        `What Amazon paid across the ${formatCount(report.orderCounts.total)} orders placed this month, after every ` +
         "fee, GST, TCS and TDS it had already deducted. This is the figure to check against your payouts.",
     },
   ];
@@ -110,7 +110,7 @@ export function profitLossLines(report, figures) {
     amount: figures.cogs,
     deduct: true,
     hint:
-      `Your cost price for the ${figures.unitsKept} units that stayed sold. Returned and courier-returned ` +
+      `Your cost price for the ${formatCount(figures.unitsKept)} units that stayed sold. Returned and courier-returned ` +
       "stock comes back to you, so it costs nothing here — except units Amazon wrote off and paid you " +
       "for, which are gone and are charged.",
   });

@@ -120,3 +120,13 @@ describe("profitLossLines", () => {
     expect(line).not.toHaveProperty("hint");
   });
 });
+
+test("the hints write counts with Indian digit grouping", () => {
+  const report = makeReport({
+    orderCounts: { ...makeReport().orderCounts, total: 123456 },
+    skuBreakdown: [skuRow("A-1", { unitsKept: 1234567 })],
+  });
+  const [opening, goods] = profitLossLines(report, profitFigures(report, []));
+  expect(opening.hint).toMatch(/^What Amazon paid across the 1,23,456 orders placed this month/);
+  expect(goods.hint).toMatch(/^Your cost price for the 12,34,567 units that stayed sold\./);
+});

@@ -21,6 +21,13 @@ function money(amount, format) {
   return `${sign}${RUPEE}${format.format(Math.abs(value))}`;
 }
 
+const wholeCount = new Intl.NumberFormat("en-IN");
+
+// A count with Indian digit grouping (1,23,456).
+export function formatCount(n) {
+  return wholeCount.format(n);
+}
+
 export function formatRupees(amount) {
   return money(amount, wholeRupees);
 }

@@ -1,7 +1,6 @@
 import { Check, FileText, TriangleAlert, X } from "lucide-react";
-import { fileBaseName } from "../data/format.js";
+import { fileBaseName, formatCount } from "../data/format.js";
 
-const rowsFormat = new Intl.NumberFormat("en-IN");
 
 function boxClasses(isDragOver, hasFiles) {
   if (isDragOver)
@@ -42,7 +41,7 @@ function FileLine({ file, onRemove }) {
     status = <p className="text-xs text-neutral-500 dark:text-neutral-400">Reading…</p>;
   } else if (file.rowCount != null) {
     status = (
-      <p className="text-xs text-neutral-500 dark:text-neutral-400">{`${rowsFormat.format(file.rowCount)} rows detected`}</p>
+      <p className="text-xs text-neutral-500 dark:text-neutral-400">{`${formatCount(file.rowCount)} rows detected`}</p>
     );
   }
   return (
