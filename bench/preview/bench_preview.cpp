@@ -143,8 +143,8 @@ long peak_resident_kib() {
 }
 
 // Runs this program's memory child on one file and answers the peak it reports.
-long child_peak_kib(const std::string& self, const std::string& path) {
-    const std::string command = "'" + self + "' --child-orders-preview '" + path + "'";
+long child_peak_kib(const std::string& self, const std::string& mode, const std::string& path) {
+    const std::string command = "'" + self + "' " + mode + " '" + path + "'";
     std::FILE* child = popen(command.c_str(), "r");
     long kib = -1;
     if (child == nullptr || std::fscanf(child, "%ld", &kib) != 1 || pclose(child) != 0) {
@@ -165,9 +165,12 @@ zt::Result<zt::ReportPreview> transactions_preview(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A child that runs one orders preview and prints its peak resident memory in KiB.
-    if (argc == 3 && std::string_view(argv[1]) == "--child-orders-preview") {
-        auto answer = zt::preview_orders_file(argv[2]);
+    // A child that runs one preview and prints its peak resident memory in KiB.
+    if (argc == 3 && (std::string_view(argv[1]) == "--child-orders-preview" ||
+                      std::string_view(argv[1]) == "--child-transactions-preview")) {
+        auto answer = std::string_view(argv[1]) == "--child-orders-preview"
+                          ? zt::preview_orders_file(argv[2])
+                          : zt::preview_transactions_file(argv[2]);
         if (!answer.ok()) {
             std::fprintf(stderr, "%s\n", answer.error().c_str());
             return 1;
@@ -212,8 +215,12 @@ int main(int argc, char** argv) {
     const Timing transactions = race(transactions_preview, large.transactions, options.runs);
 
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    const long small_kib = child_peak_kib(self, small.orders);
-    const long large_kib = child_peak_kib(self, large.orders);
+    const long small_kib = child_peak_kib(self, "--child-orders-preview", small.orders);
+    const long large_kib = child_peak_kib(self, "--child-orders-preview", large.orders);
+    const long small_tx_kib =
+        child_peak_kib(self, "--child-transactions-preview", small.transactions);
+    const long large_tx_kib =
+        child_peak_kib(self, "--child-transactions-preview", large.transactions);
 
     const auto mb = [](const std::string& path) {
         return static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
@@ -236,6 +243,8 @@ int main(int argc, char** argv) {
     std::printf("orders preview peak memory: %.1f MB file %ld KiB, %.1f MB file %ld KiB (%s)\n",
                 mb(small.orders), small_kib, mb(large.orders), large_kib,
                 memory_flat ? "flat" : "GROWS WITH THE FILE");
+    std::printf("transaction preview peak memory: %.1f MB file %ld KiB, %.1f MB file %ld KiB\n",
+                mb(small.transactions), small_tx_kib, mb(large.transactions), large_tx_kib);
 
     if (!options.check) return 0;
     const bool met = orders_ratio <= 3.0 && transactions_ratio <= 3.0 && memory_flat;

@@ -1,11 +1,17 @@
 #include "parser/preview.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
 #include "common/parse.hpp"
 #include "common/saturating.hpp"
+#include "parser/fast_text.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
 
@@ -18,10 +24,17 @@ void count_record(PreviewTally& tally, const std::optional<DateTime>& at) {
     if (at) month_key(*at, tally);
 }
 
-// Header, column check and the records of a report the reader yields. A record the reader fails
-// on is left out of every count; only the header's failure ends the preview.
-Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::string_view> required,
-                                    std::string_view report_name, std::string_view date_column) {
+// What a record the CSV reader fails on does to a preview.
+enum class OnBadRecord {
+    skip,  // left out of every count
+    fail,  // the whole file must be valid: the reader's text is the answer
+};
+
+// Header, column check and the records of a report the reader yields.
+Result<ReportPreview> tally_records_of(CsvReader& reader,
+                                       std::span<const std::string_view> required,
+                                       std::string_view report_name, std::string_view date_column,
+                                       OnBadRecord on_bad_record) {
     CsvRecord record;
     HeaderIndex index;
     {
@@ -30,6 +43,14 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
         if (*got) index = csv_header_index(record);
     }
     if (auto refusal = missing_columns_message(index, required, "an Amazon", report_name)) {
+        // A file that is not valid UTF-8 throughout fails for that first.
+        if (on_bad_record == OnBadRecord::fail) {
+            for (;;) {
+                auto more = reader.next(record);
+                if (!more.ok()) return std::move(more).take_error();
+                if (!*more) break;
+            }
+        }
         return fail(std::move(*refusal));
     }
     const FieldAt date(index, date_column);
@@ -38,8 +59,11 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
     std::optional<DateTime> last_date = parse_report_date(last_text);
     for (;;) {
         auto more = reader.next(record);
-        // Skipped, not counted; after a read failure of the file the reader answers the end.
-        if (!more.ok()) continue;
+        if (!more.ok()) {
+            if (on_bad_record == OnBadRecord::fail) return std::move(more).take_error();
+            // Skipped, not counted; after a read failure of the file the reader answers the end.
+            continue;
+        }
         if (!*more) break;
         // Neighbouring rows often carry the same date text (one settlement, one order).
         const std::string_view text = date(record);
@@ -51,6 +75,21 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
     }
     return build_preview(tally);
 }
+
+// The same; a record too large for memory (a file of one endless line) is a read failure.
+Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::string_view> required,
+                                    std::string_view report_name, std::string_view date_column,
+                                    OnBadRecord on_bad_record) {
+    try {
+        return tally_records_of(reader, required, report_name, date_column, on_bad_record);
+    } catch (const std::bad_alloc&) {
+        return fail(std::string("Could not read that file: ") + std::strerror(ENOMEM));
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 }  // namespace
 
@@ -94,22 +133,37 @@ Result<ReportPreview> preview_orders_file(const std::string& path, std::size_t c
 
     auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});
     if (!reader.ok()) return std::move(reader).take_error();
-    return tally_records(*reader, kOrdersRequiredColumns, "orders report", "purchase-date");
+    return tally_records(*reader, kOrdersRequiredColumns, "orders report", "purchase-date",
+                         OnBadRecord::skip);
 }
 
 Result<ReportPreview> preview_transactions_file(const std::string& path) {
-    // One read serves both the recognition and the header search.
-    auto whole = load_file_bytes(path, "Could not open that file: ", "Could not read that file: ");
-    if (!whole.ok()) return std::move(whole).take_error();
-    const AmazonReportKind kind = detect_amazon_report_kind(whole->view());
+    auto head = read_recognition_head(path);
+    if (!head.ok()) return std::move(head).take_error();
+    const AmazonReportKind kind = detect_amazon_report_kind(*head);
     if (kind != AmazonReportKind::Transactions) {
         return fail(wrong_box_message(UploadSlot::Transactions, kind));
     }
-    // Rows and dates come out the same from the file's own line ends.
-    auto located = locate_transactions_header_in(whole->view(), false);
-    if (!located.ok()) return std::move(located).take_error();
-    CsvReader reader(located->text(), CsvOptions{','});
-    return tally_records(reader, kTransactionsRequiredColumns, "transaction report", "date/time");
+    // The recognised header stands within the head, so the header search needs no more of the
+    // file; the CSV reader then streams from the header line and checks the rest is UTF-8.
+    const std::optional<std::size_t> offset = transactions_header_offset(*head);
+    if (!offset) return fail(std::string(kMissingTransactionsHeader));
+    if (!valid_utf8_fast(std::string_view(*head).substr(0, *offset))) {
+        return fail(std::string(kCsvInvalidUtf8));
+    }
+    head->clear();
+    head->shrink_to_fit();
+
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return fail(std::strerror(errno));
+    if (std::fseek(file.get(), static_cast<long>(*offset), SEEK_SET) != 0) {
+        return fail(std::strerror(errno));
+    }
+    // Rows and dates come out the same from the file's own line ends as from rejoined lines.
+    CsvReader reader(file.get(), CsvOptions{','});
+    return tally_records(reader, kTransactionsRequiredColumns, "transaction report", "date/time",
+                         OnBadRecord::fail);
 }
 
 }  // namespace zt

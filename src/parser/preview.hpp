@@ -37,8 +37,10 @@ Result<ReportPreview> preview_orders_file(const std::string& path);
 // The same with the bytes asked of the file per read; every size gives the same answer.
 Result<ReportPreview> preview_orders_file(const std::string& path, std::size_t chunk_size);
 
-// The transaction slot. Fails with the read texts, the transaction slot's wrong-slot sentence,
-// the header-location texts, the CSV reader's header text or the missing-column sentence.
+// The transaction slot. Streams the file as well. The whole file must be valid UTF-8: any
+// record the CSV reader fails on fails the preview. Fails with the read texts, the transaction
+// slot's wrong-slot sentence, the header-location texts, the CSV reader's text or the
+// missing-column sentence.
 Result<ReportPreview> preview_transactions_file(const std::string& path);
 
 }  // namespace zt

@@ -258,22 +258,29 @@ std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind) {
            "Repository: choose Transaction, Custom Date Range, and the dates shown.";
 }
 
-Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
-                                                    bool rewrite_line_ends) {
-    if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
+std::optional<std::size_t> transactions_header_offset(std::string_view bytes) {
     const std::string_view text = drop_bom(bytes);
     std::string_view rest = text;
     while (!rest.empty()) {
         const char* start = rest.data();
         const std::string_view line = next_line(rest);
-        if (!ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) continue;
-        const std::string_view report = text.substr(static_cast<std::size_t>(start - text.data()));
-        if (!rewrite_line_ends || report.find('\r') == std::string_view::npos) {
-            return LocatedReport(report, {}, false);
+        if (ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) {
+            return static_cast<std::size_t>(start - bytes.data());
         }
-        return LocatedReport({}, join_lines(report), true);
     }
-    return fail("Could not find the header row (expected a column starting with \"date/time\")");
+    return std::nullopt;
+}
+
+Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
+                                                    bool rewrite_line_ends) {
+    if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
+    const std::optional<std::size_t> offset = transactions_header_offset(bytes);
+    if (!offset) return fail(std::string(kMissingTransactionsHeader));
+    const std::string_view report = bytes.substr(*offset);
+    if (!rewrite_line_ends || report.find('\r') == std::string_view::npos) {
+        return LocatedReport(report, {}, false);
+    }
+    return LocatedReport({}, join_lines(report), true);
 }
 
 Result<std::string> locate_transactions_header(const std::string& path) {

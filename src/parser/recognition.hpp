@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,13 @@ std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind);
 // whole and checks it is valid UTF-8: fails with the OS text, with "stream did not contain valid
 // UTF-8", or with the missing-header sentence.
 Result<std::string> locate_transactions_header(const std::string& path);
+
+inline constexpr std::string_view kMissingTransactionsHeader =
+    "Could not find the header row (expected a column starting with \"date/time\")";
+
+// Byte offset in `bytes` of the transaction report's header line (after a byte-order mark), or
+// none. No UTF-8 check.
+std::optional<std::size_t> transactions_header_offset(std::string_view bytes);
 
 // The located report over bytes already in memory. `text` views `bytes` when the lines need no
 // rewriting (no carriage return after the header), else `storage`; it is what

@@ -181,6 +181,22 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
         {"invalid UTF-8 fails the transaction slot", false,
          transactions_file({"2026-07-01"}) + "\"2026-07-02\",\"Order\xC3\",\"\",1,0,1\n",
          "stream did not contain valid UTF-8"},
+        {"invalid UTF-8 in the preamble fails the transaction slot", false,
+         "\"Pre\xFF"
+         "amble\"\n" +
+             kTransactionsHeader,
+         "stream did not contain valid UTF-8"},
+        {"invalid UTF-8 after a header lacking columns fails for the bytes first", false,
+         "\"date/time\",\"type\",\"product sales\"\n\"x\xC3\"\n",
+         "stream did not contain valid UTF-8"},
+        {"the first date/time line is the header, even without product sales", false,
+         "\"date/time\",\"note\"\n" + kTransactionsHeader,
+         "This does not look like an Amazon transaction report \xE2\x80\x94 it is missing the "
+         "type, product sales, selling fees, total columns. Check you picked the right file."},
+        {"byte-order mark before the transaction header, CR LF line ends", false,
+         "\xEF\xBB\xBF\"date/time\",\"type\",\"product sales\",\"selling fees\",\"total\"\r\n"
+         "\"2026-08-01\",\"Order\",1,0,1\r\n\r\n\"2026-08-02\",\"Order\",1,0,1\r\n",
+         std::nullopt, 2},
         {"quote that never closes runs to the end", true,
          orders_file({"2026-07-01"}) + "403-1\t\"2026-07-02\tShipped\tA\t1\n403-2\t2026-07-03\n",
          std::nullopt, 2},
@@ -215,25 +231,32 @@ TEST(PreviewBadInput, TwoGigabyteFileWithoutLineEndsIsNotReadWhole) {
               "Central: choose All Orders, Order Date, and the dates shown.");
 }
 
-// The transaction slot reads its file whole; a file larger than the memory it may have is
-// answered as a read failure. Run in a child whose address space is capped.
-TEST(PreviewBadInput, FileLargerThanMemoryIsAReadFailure) {
+// A report whose one record is larger than the memory the program may have (320 MB without a
+// line end after the header) is answered as a read failure in either slot. Run in a child whose
+// address space is capped.
+TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs an uncapped address space";
 #else
     ScratchDir dir;
-    const std::string path = dir.write("huge.csv", "\"date/time\",\"product sales\"\n");
-    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    const std::string orders = dir.write("huge.txt", kOrdersHeader + "403-1\t");
+    const std::string transactions =
+        dir.write("huge.csv", kTransactionsHeader + "\"1 Aug 2026 1:00:00 AM UTC\",\"");
+    for (const std::string& path : {orders, transactions}) {
+        std::filesystem::resize_file(path, std::uintmax_t{320} << 20);
+    }
     const std::string answer_path = dir.path("answer.txt");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlim_t cap = rlim_t{512} << 20;
+        const rlim_t cap = rlim_t{256} << 20;
         rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
-        auto p = preview_transactions_file(path);
+        auto o = preview_orders_file(orders);
+        auto t = preview_transactions_file(transactions);
         std::FILE* out = std::fopen(answer_path.c_str(), "wb");
-        const std::string text = p.ok() ? "ok" : p.error();
+        const std::string text =
+            (o.ok() ? std::string("ok") : o.error()) + "|" + (t.ok() ? "ok" : t.error());
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
         _exit(0);
@@ -241,7 +264,9 @@ TEST(PreviewBadInput, FileLargerThanMemoryIsAReadFailure) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(testing::read_bytes(answer_path), "Could not read that file: Cannot allocate memory");
+    EXPECT_EQ(testing::read_bytes(answer_path),
+              "Could not read that file: Cannot allocate memory|Could not read that file: Cannot "
+              "allocate memory");
 #endif
 }
 
