@@ -346,17 +346,7 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_ods(std::string_view bytes, const ReadLimits& limits) {
-    if (is_encrypted_package(bytes)) {
-        return fail(std::string(kPrefix) +
-                    "the workbook is protected with a password; save it without one and try "
-                    "again");
-    }
-    auto zip = ZipArchive::open(bytes, limits.max_member_bytes);
-    if (!zip.ok()) return fail(kPrefix + zip.error());
-    auto reader = std::make_unique<OdsReader>(std::move(zip.value()));
-    auto loaded = reader->load();
-    if (!loaded.ok()) return fail(kPrefix + loaded.error());
-    return std::unique_ptr<WorkbookReader>(std::move(reader));
+    return open_zip_workbook<OdsReader>(bytes, limits, kPrefix);
 }
 
 }  // namespace zt

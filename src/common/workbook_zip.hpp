@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/workbook_reader.hpp"
 
 typedef struct zip zip_t;
 
@@ -40,6 +41,25 @@ private:
 
 // True when `bytes` is a compound file holding an encrypted Office package.
 bool is_encrypted_package(std::string_view bytes);
+
+// Opens a zip-packaged workbook with `Reader` (constructed from the archive, then `load()`ed);
+// every failure text starts with the format's `prefix`.
+template <class Reader>
+Result<std::unique_ptr<WorkbookReader>> open_zip_workbook(std::string_view bytes,
+                                                          const ReadLimits& limits,
+                                                          const char* prefix) {
+    if (is_encrypted_package(bytes)) {
+        return fail(std::string(prefix) +
+                    "the workbook is protected with a password; save it without one and try "
+                    "again");
+    }
+    auto zip = ZipArchive::open(bytes, limits.max_member_bytes);
+    if (!zip.ok()) return fail(prefix + zip.error());
+    auto reader = std::make_unique<Reader>(std::move(zip.value()));
+    auto loaded = reader->load();
+    if (!loaded.ok()) return fail(prefix + loaded.error());
+    return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
 
 // A streaming expat parser over one zip member. Handlers see element names as written (with any
 // prefix) unless `namespaces` is set, when they see "namespace-uri local-name".
