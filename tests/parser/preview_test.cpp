@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/recognition.hpp"
 #include "preview_files.hpp"
 
 namespace zt {
@@ -254,9 +255,12 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
         setrlimit(RLIMIT_AS, &limit);
         auto o = preview_orders_file(orders);
         auto t = preview_transactions_file(transactions);
+        // The transaction reader's whole-file read fails the same way, without a prefix.
+        auto whole = locate_transactions_header(transactions);
         std::FILE* out = std::fopen(answer_path.c_str(), "wb");
-        const std::string text =
-            (o.ok() ? std::string("ok") : o.error()) + "|" + (t.ok() ? "ok" : t.error());
+        const std::string text = (o.ok() ? std::string("ok") : o.error()) + "|" +
+                                 (t.ok() ? "ok" : t.error()) + "|" +
+                                 (whole.ok() ? "ok" : whole.error());
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
         _exit(0);
@@ -266,7 +270,7 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(testing::read_bytes(answer_path),
               "Could not read that file: Cannot allocate memory|Could not read that file: Cannot "
-              "allocate memory");
+              "allocate memory|Cannot allocate memory");
 #endif
 }
 
