@@ -41,7 +41,9 @@ export function windowId() {
   return line ? line.trim().split(/\s+/)[0] : null;
 }
 
-export async function startProgram(extraEnv = {}) {
+// `dataHome` keeps the program's data folder (XDG_DATA_HOME) outside the scratch folder, so a
+// later run can open the same data; `cwd` is the folder the program starts in.
+export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
   if (!existsSync(program)) throw new Error(`no program at ${program}; build it first`);
   mkdirSync(output, { recursive: true });
   const scratch = mkdtempSync(path.join(tmpdir(), "zentally-e2e-"));
@@ -52,7 +54,7 @@ export async function startProgram(extraEnv = {}) {
     env: {
       ...process.env,
       ...extraEnv,
-      XDG_DATA_HOME: path.join(scratch, "data"),
+      XDG_DATA_HOME: dataHome ?? path.join(scratch, "data"),
       XDG_CACHE_HOME: path.join(scratch, "cache"),
       MESA_SHADER_CACHE_DISABLE: "true",
       ZT_E2E_PROGRAM: program,
@@ -60,6 +62,7 @@ export async function startProgram(extraEnv = {}) {
       ZT_E2E_PID_FILE: pidFile,
     },
     stdio: ["ignore", "inherit", "inherit"],
+    cwd,
   });
   const session = {
     scratch,
@@ -165,4 +168,37 @@ export async function dragFiles(session, mode, x, y, files) {
     const seen = await browser.execute(() => window.__drags);
     return seen.length > 0 && seen[seen.length - 1].type === mode ? seen : null;
   }, `the ${mode} event`);
+}
+
+function helper(session, name, libraries) {
+  const binary = path.join(session.scratch, name);
+  if (!existsSync(binary)) {
+    execFileSync("cc", ["-O1", "-o", binary, path.join(here, `${name}.c`), ...libraries]);
+  }
+  return binary;
+}
+
+// The X id of a native dialog over the program's window: a top-level window of the program
+// other than the main one, on screen and larger than GTK's helper windows.
+export function dialogWindowId() {
+  const main = windowId();
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const topLevel = /^ {5}(0x[0-9a-f]+) (?:"[^"]*"|\(has no name\)): \("zentally" "Zentally"\) {2}(\d+)x(\d+)\+/;
+  for (const line of tree.split("\n")) {
+    const m = topLevel.exec(line);
+    if (!m || m[1] === main || Number(m[2]) < 200 || Number(m[3]) < 200) continue;
+    const info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8" });
+    if (info.includes("Map State: IsViewable")) return m[1];
+  }
+  return null;
+}
+
+// Types into the X window `id` through the xkeys helper (its steps: text, "<Return>", "<ctrl+a>").
+export function typeInto(session, id, ...steps) {
+  execFileSync(helper(session, "xkeys", ["-lX11", "-lXtst"]), [id, ...steps]);
+}
+
+// The whole X screen, native dialogs included, which the driver's screenshots leave out.
+export function saveScreenScreenshot(file) {
+  execFileSync("import", ["-window", "root", file]);
 }
