@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Real-window tests: the release build of the program under a virtual X server, driven through
-# WebKitWebDriver. The screenshot lands in e2e/output/.
+# WebKitWebDriver. Screenshots land in e2e/output/.
 set -euo pipefail
 cd "$1"
 if [ ! -x build/zentally ]; then
