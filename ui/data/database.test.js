@@ -129,3 +129,166 @@ describe("loadSavedReport", () => {
     },
   );
 });
+
+describe("statements", () => {
+  const flat = (query) => query.replace(/\s+/g, " ").trim();
+  const sent = () =>
+    invoke.mock.calls
+      .filter(([command]) => command !== "plugin:sql|load")
+      .map(([command, { db: key, query, values }]) => [command, key, flat(query), values]);
+  const rowsFor = (query) => {
+    if (query.startsWith("SELECT id FROM workspaces ORDER BY")) return [{ id: 7 }];
+    if (query.startsWith("SELECT id FROM reports")) return [{ id: 3 }];
+    return [];
+  };
+  const cost = { cost_price: 100, gst_percent: 18, packing_cost: 5, other_cost: 2 };
+  const report = { ordersMonth: "2026-08", skuBreakdown: [{ sku: "MUG—BLUE" }] };
+  const DB = "sqlite:sku_costs.db";
+  const REPORT_ROW =
+    "SELECT id, marketplace, period_key, label, payload, saved_at FROM reports WHERE id = $1 AND workspace_id = $2";
+
+  test.each([
+    [
+      "saveSkuCost",
+      () => db.saveSkuCost(2, "A-1", cost),
+      [
+        [
+          "plugin:sql|execute",
+          "INSERT INTO sku_costs (workspace_id, sku, cost_price, gst_percent, packing_cost, other_cost, updated_at) VALUES ($1, $2, $3, $4, $5, $6, datetime('now')) ON CONFLICT(workspace_id, sku) DO UPDATE SET cost_price = $3, gst_percent = $4, packing_cost = $5, other_cost = $6, updated_at = datetime('now')",
+          [2, "A-1", 100, 18, 5, 2],
+        ],
+      ],
+    ],
+    [
+      "listSkuCosts",
+      () => db.listSkuCosts(2),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT sku, cost_price, gst_percent, packing_cost, other_cost, updated_at FROM sku_costs WHERE workspace_id = $1 ORDER BY sku ASC",
+          [2],
+        ],
+      ],
+    ],
+    [
+      "saveReport",
+      () => db.saveReport(2, "amazon", "2026-08", "August 2026", report),
+      [
+        [
+          "plugin:sql|execute",
+          "INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at) VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now')) ON CONFLICT(workspace_id, marketplace, period_key) DO UPDATE SET label = $4, payload = $5, saved_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now')",
+          [2, "amazon", "2026-08", "August 2026", JSON.stringify(report)],
+        ],
+      ],
+    ],
+    [
+      "listSavedReports",
+      () => db.listSavedReports(2),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT id, marketplace, period_key, label, saved_at FROM reports WHERE workspace_id = $1 ORDER BY saved_at DESC",
+          [2],
+        ],
+      ],
+    ],
+    [
+      "loadSavedReport",
+      () => db.loadSavedReport(2, 3),
+      [["plugin:sql|select", REPORT_ROW, [3, 2]]],
+    ],
+    [
+      "loadLatestReport",
+      () => db.loadLatestReport(2),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT id FROM reports WHERE workspace_id = $1 ORDER BY saved_at DESC LIMIT 1",
+          [2],
+        ],
+        ["plugin:sql|select", REPORT_ROW, [3, 2]],
+      ],
+    ],
+    [
+      "deleteSavedReport",
+      () => db.deleteSavedReport(2, 3),
+      [["plugin:sql|execute", "DELETE FROM reports WHERE id = $1 AND workspace_id = $2", [3, 2]]],
+    ],
+    [
+      "listWorkspaces",
+      () => db.listWorkspaces(),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT id, name, gstin, created_at, archived FROM workspaces WHERE archived = 0 ORDER BY id ASC",
+          [],
+        ],
+      ],
+    ],
+    [
+      "addWorkspace with a GSTIN",
+      () => db.addWorkspace("Alpha", "29ABCDE1234F1Z5"),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT id, name, archived FROM workspaces WHERE gstin = $1",
+          ["29ABCDE1234F1Z5"],
+        ],
+        [
+          "plugin:sql|execute",
+          "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
+          ["Alpha", "29ABCDE1234F1Z5"],
+        ],
+        ["plugin:sql|select", "SELECT id FROM workspaces ORDER BY id DESC LIMIT 1", []],
+      ],
+    ],
+    [
+      "addWorkspace without a GSTIN",
+      () => db.addWorkspace("Beta", null),
+      [
+        [
+          "plugin:sql|execute",
+          "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
+          ["Beta", null],
+        ],
+        ["plugin:sql|select", "SELECT id FROM workspaces ORDER BY id DESC LIMIT 1", []],
+      ],
+    ],
+    [
+      "updateWorkspace with a GSTIN",
+      () => db.updateWorkspace(4, "Alpha", "29ABCDE1234F1Z5"),
+      [
+        [
+          "plugin:sql|select",
+          "SELECT name FROM workspaces WHERE gstin = $1 AND id <> $2",
+          ["29ABCDE1234F1Z5", 4],
+        ],
+        [
+          "plugin:sql|execute",
+          "UPDATE workspaces SET name = $1, gstin = $2 WHERE id = $3",
+          ["Alpha", "29ABCDE1234F1Z5", 4],
+        ],
+      ],
+    ],
+    [
+      "updateWorkspace without a GSTIN",
+      () => db.updateWorkspace(4, "Alpha", null),
+      [
+        [
+          "plugin:sql|execute",
+          "UPDATE workspaces SET name = $1, gstin = $2 WHERE id = $3",
+          ["Alpha", null, 4],
+        ],
+      ],
+    ],
+  ])("%s sends exactly its statements", async (_name, call, expected) => {
+    invoke.mockImplementation(async (command, args) => {
+      if (command === "plugin:sql|load") return DB;
+      return command === "plugin:sql|select" ? rowsFor(flat(args.query)) : [1, 1];
+    });
+    await call();
+    expect(sent()).toEqual(
+      expected.map(([command, query, values]) => [command, DB, query, values]),
+    );
+  });
+});
