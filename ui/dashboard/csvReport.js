@@ -18,6 +18,9 @@ export function csvCell(value) {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
+// A charge written as a negative number; an amount missing from a stored report stays missing.
+const negated = (amount) => (amount == null ? amount : -amount);
+
 const shareCell = (count, total) => (total > 0 ? `${fixed((count / total) * 100, 1)}%` : "");
 
 export function buildReportCsv(report, skuCosts, label, today = new Date()) {
@@ -78,11 +81,11 @@ export function buildReportCsv(report, skuCosts, label, today = new Date()) {
   row("Shipping credits", report.revenue.shippingCredits);
   row("Promotional rebates", report.revenue.promotionalRebates);
   row("Gross revenue", report.revenue.grossRevenue);
-  row(`${label} fees`, -fees.total);
-  row("Advertising", -report.adSpend);
-  row("Other account charges", -report.otherCharges.total);
-  row("TCS", -taxes.tcs);
-  row("TDS (Section 194-O)", -taxes.tds);
+  row(`${label} fees`, negated(fees.total));
+  row("Advertising", negated(report.adSpend));
+  row("Other account charges", negated(report.otherCharges.total));
+  row("TCS", negated(taxes.tcs));
+  row("TDS (Section 194-O)", negated(taxes.tds));
   row("Cost of goods sold", -figures.cogs);
   row("Net profit", figures.netProfit);
   blank();

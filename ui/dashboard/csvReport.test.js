@@ -114,8 +114,10 @@ describe("buildReportCsv", () => {
   });
 
   test("amounts read back as null from a stored report leave their cell empty", () => {
-    const report = makeReport({ transfersToBank: null });
-    expect(buildReportCsv(report, [], "Amazon", today)).toContain("Transferred to bank,\r\n");
+    const report = makeReport({ transfersToBank: null, adSpend: null });
+    const text = buildReportCsv(report, [], "Amazon", today);
+    expect(text).toContain("Transferred to bank,\r\n");
+    expect(text).toContain("\r\nAdvertising,\r\n");
   });
 });
 
