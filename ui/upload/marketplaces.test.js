@@ -44,6 +44,81 @@ describe("catalogue lookups", () => {
 });
 
 describe("slots", () => {
+  test("the texts shown for each marketplace and slot", () => {
+    const texts = MARKETPLACES.map((m) => [
+      m.label,
+      m.blurb,
+      m.files.map((s) => [
+        s.label,
+        s.hint,
+        s.omittedWarning,
+        s.source?.linkLabel,
+        s.source?.settings,
+      ]),
+    ]);
+    expect(texts).toEqual([
+      [
+        "Amazon",
+        "All Orders flat file and the Date Range Transaction report.",
+        [
+          [
+            "Orders report",
+            "The .txt file — says what sold",
+            undefined,
+            "Open All Orders in Seller Central",
+            ["All Orders tab", "Type of report: Order Date", "Event Date: Exact dates"],
+          ],
+          [
+            "Transaction report",
+            "The .csv file — says what Amazon paid you",
+            undefined,
+            "Open Reports Repository in Seller Central",
+            [
+              "Account Type: All (Unified Reports)",
+              "Report Type: Transaction",
+              "Reporting Date Range: Custom Date Range",
+            ],
+          ],
+        ],
+      ],
+      [
+        "Flipkart",
+        "Orders list, your settlement workbooks, and the ads report.",
+        [
+          [
+            "Orders list",
+            "Excel .xlsx — Seller Hub → Orders → download the orders list",
+            undefined,
+            undefined,
+            undefined,
+          ],
+          [
+            "Settlement reports",
+            "Excel .xlsx — Seller Hub → Payments. Flipkart only regenerates 30 days at a time, so add every file covering the month. Overlaps are fine.",
+            undefined,
+            undefined,
+            undefined,
+          ],
+          [
+            "Ads report",
+            "Comma-delimited .csv — Seller Hub → Advertising → campaign report",
+            "Without it, ad spend counts as zero and profit looks better than it is.",
+            undefined,
+            undefined,
+          ],
+        ],
+      ],
+      [
+        "Meesho",
+        "Order and payment downloads from the Supplier Panel.",
+        [
+          ["Orders report", "Supplier Panel → Orders", undefined, undefined, undefined],
+          ["Payments report", "Supplier Panel → Payments", undefined, undefined, undefined],
+        ],
+      ],
+    ]);
+  });
+
   const slots = (id) =>
     marketplaceById(id).files.map((s) => ({
       id: s.id,
