@@ -46,7 +46,8 @@ const ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 export function gstinCheckCharacter(first14) {
   let sum = 0;
   for (let i = 0; i < 14; i += 1) {
-    const v = ALPHABET.indexOf(first14.charAt(i));
+    // A missing character is as wrong as a foreign one; indexOf("") would read it as "0".
+    const v = i < first14.length ? ALPHABET.indexOf(first14[i]) : -1;
     if (v < 0) return "";
     const p = v * (i % 2 === 0 ? 1 : 2);
     sum += Math.floor(p / 36) + (p % 36);

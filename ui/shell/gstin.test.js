@@ -49,6 +49,8 @@ describe("gstinCheckCharacter", () => {
     ["00000000000000", "0"],
     ["24abkxt4821q1z", ""],
     ["24ABKXT4821Q1-", ""],
+    ["24ABKXT4821Q1", ""],
+    ["", ""],
   ])("%s gives %j", (first14, expected) => {
     expect(gstinCheckCharacter(first14)).toBe(expected);
   });
