@@ -54,7 +54,7 @@ const monthYear = new Intl.DateTimeFormat("en-IN", {
 });
 
 // ISO date-only forms, which the standard parser reads as midnight UTC.
-const DATE_ONLY = /^[+-]?\d{4,6}(-\d{2}(-\d{2})?)?$/;
+const DATE_ONLY = /^(\d{4}|[+-]\d{6})(-\d{2}(-\d{2})?)?$/;
 
 // The calendar day a text names, as a UTC timestamp of that day's midnight, or null when the
 // standard parser does not read it. A date alone keeps its own calendar parts, so no time zone

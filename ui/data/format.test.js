@@ -53,6 +53,9 @@ describe("formatDate", () => {
     ["2026-08-05 10:00:00", "5 Aug 2026"],
     // Not the ISO form, so the parser reads local midnight.
     [" 2026-08-01", "1 Aug 2026"],
+    // Five digits are no ISO year either: local midnight of that year.
+    ["20260", "1 Jan 20260"],
+    ["+020260-08-05", "5 Aug 20260"],
     ["not a date", "not a date"],
     ["", ""],
   ])("%j gives %j", (text, expected) => {
