@@ -137,6 +137,16 @@ TEST(FlipkartSkuRows, JoinsBothSidesSortedBySku) {
     EXPECT_EQ(lower.return_rate, 100.0);
 }
 
+TEST(FlipkartSkuRows, TheListingIsTheSkusFirstRowWhateverItsStatus) {
+    std::vector<FlipkartOrder> orders = {row("O1", "A", "Cancelled"), row("O2", "A", "Delivered")};
+    orders[1].product_title = "a later title";
+    orders[1].fsn = "a later FSN";
+    const auto rows = build_flipkart_sku_rows(orders, SettlementTotals{});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].product_name, "Title A");
+    EXPECT_EQ(rows[0].asin, "FSN-A");
+}
+
 TEST(FlipkartSkuRows, UnitSumsSaturate) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const auto rows = build_flipkart_sku_rows(

@@ -200,6 +200,22 @@ TEST(FlipkartSettlementReader, ARowIsReturnedByItsRefundOrItsReturnStatus) {
     }
 }
 
+// A refund and its partial reversal: the report's refund total keeps the sign, the SKU adds sizes.
+TEST(FlipkartSettlementReader, RefundsSumSignedWhileTheSkuAddsTheirSizes) {
+    SettlementTotals totals;
+    SettlementRowKeySet seen;
+    ASSERT_TRUE(read_flipkart_settlement(
+                    grid({{"order id", "order item id", "seller sku", "refund (rs.)", "quantity"},
+                          {"O1", "I1", "A", "-300", "1"},
+                          {"O1", "I2", "A", "100", "2"}}),
+                    totals, seen)
+                    .ok());
+    EXPECT_EQ(totals.refund, -200.0);
+    EXPECT_EQ(sorted(totals.returned_order_ids), (std::set<std::string>{"O1"}));
+    EXPECT_EQ(totals.sku_totals.at("A").refund_amount, 400.0);
+    EXPECT_EQ(totals.sku_totals.at("A").units_refunded, 3);
+}
+
 TEST(FlipkartSettlementReader, DatesFromPaymentDateElseOrderDate) {
     SettlementTotals totals;
     SettlementRowKeySet seen;
