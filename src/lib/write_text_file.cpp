@@ -26,6 +26,10 @@ Result<void> write_text_file(const std::string& path, std::string_view contents)
     buffer.append("\xEF\xBB\xBF");
     buffer.append(contents);
 
+    // open() would stop at the NUL and write another file than the one named.
+    if (path.find('\0') != std::string::npos) {
+        return write_failure(path, "file name contained an unexpected NUL byte");
+    }
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -64,6 +64,8 @@ TEST(WriteTextFile, FailuresNameThePathAndTheSystemError) {
     TempDir dir;
     const std::string missing = (dir.path / "no-such-folder" / "report.csv").string();
     const std::string folder = dir.path.string();
+    // Cut at the NUL, this would name another file.
+    const std::string with_nul = (dir.path / "report.csv").string() + std::string(1, '\0') + ".bak";
     struct Case {
         std::string path;
         std::string expected;
@@ -73,6 +75,7 @@ TEST(WriteTextFile, FailuresNameThePathAndTheSystemError) {
         {folder, "Could not write " + folder + ": Is a directory (os error 21)"},
         {"", "Could not write : No such file or directory (os error 2)"},
         {"/dev/full", "Could not write /dev/full: No space left on device (os error 28)"},
+        {with_nul, "Could not write " + with_nul + ": file name contained an unexpected NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -81,6 +84,7 @@ TEST(WriteTextFile, FailuresNameThePathAndTheSystemError) {
         EXPECT_EQ(written.error(), c.expected);
     }
     EXPECT_FALSE(fs::exists(dir.path / "no-such-folder"));
+    EXPECT_FALSE(fs::exists(dir.path / "report.csv"));
 }
 
 TEST(WriteTextFile, ReadOnlyFileIsRefusedAndLeftAlone) {
