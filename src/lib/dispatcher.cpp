@@ -1,5 +1,7 @@
 #include "lib/dispatcher.hpp"
 
+#include <exception>
+
 namespace zt {
 
 std::optional<Result<std::string>> dispatch_command(std::span<const CommandEntry> table,
@@ -10,7 +12,13 @@ std::optional<Result<std::string>> dispatch_command(std::span<const CommandEntry
                 platform::check_args(entry.name, request.args, request.bytes_payload, entry.args)) {
             return Result<std::string>(fail(std::move(*refusal)));
         }
-        return entry.body(request.args);
+        // An exception escaping into the window's event loop would end the program.
+        try {
+            return entry.body(request.args);
+        } catch (const std::exception& error) {
+            return Result<std::string>(
+                fail("command " + std::string(entry.name) + " failed: " + error.what()));
+        }
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <new>
 #include <set>
 
 namespace zt {
@@ -15,6 +16,11 @@ Result<std::string> counting_body(const nlohmann::json&) {
     return std::string("null");
 }
 
+Result<std::string> throwing_body(const nlohmann::json&) {
+    ++body_runs;
+    throw std::bad_alloc();
+}
+
 // Entries with the argument shapes of the real commands, over a body that only counts its runs.
 const std::array fake_table{
     CommandEntry{
@@ -25,6 +31,7 @@ const std::array fake_table{
                   {"adsReportPath", ArgKind::optional_text}},
                  counting_body},
     CommandEntry{"parse_sample_reports", {}, counting_body},
+    CommandEntry{"throwing_command", {}, throwing_body},
 };
 
 struct Case {
@@ -121,6 +128,73 @@ TEST(Dispatcher, RefusesArgumentsBeforeAnyBodyRuns) {
             EXPECT_EQ(body_runs, 0);
         }
     }
+}
+
+TEST(Dispatcher, BodyExceptionIsAnsweredAsTheCommandsMessage) {
+    body_runs = 0;
+    nlohmann::json args = nlohmann::json::object();
+    auto answer = dispatch_command(fake_table, CommandRequest{"throwing_command", args});
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error(), "command throwing_command failed: std::bad_alloc");
+    EXPECT_EQ(body_runs, 1);
+}
+
+// The real table: each of the nine names reads its keys in order, refused before its body runs.
+TEST(Dispatcher, RealTableReadsEachCommandsKeys) {
+    struct RealCase {
+        const char* name;
+        const char* args;
+        const char* refusal;
+    };
+    const RealCase cases[] = {
+        {"preview_orders_file", R"({"Path": "a.txt"})",
+         "invalid args `path` for command `preview_orders_file`: command preview_orders_file "
+         "missing required key path"},
+        {"preview_transactions_file", R"({"path": 1})",
+         "invalid args `path` for command `preview_transactions_file`: invalid type: integer "
+         "`1`, expected a string"},
+        {"parse_amazon_reports", R"({"transactionsReportPath": "t.csv"})",
+         "invalid args `ordersReportPath` for command `parse_amazon_reports`: command "
+         "parse_amazon_reports missing required key ordersReportPath"},
+        {"parse_amazon_reports", R"({"ordersReportPath": "o.txt"})",
+         "invalid args `transactionsReportPath` for command `parse_amazon_reports`: command "
+         "parse_amazon_reports missing required key transactionsReportPath"},
+        {"parse_flipkart_reports", R"({"ordersReportPath": "o", "settlementReportPaths": "s"})",
+         "invalid args `settlementReportPaths` for command `parse_flipkart_reports`: invalid "
+         "type: string \"s\", expected a sequence"},
+        {"parse_flipkart_reports",
+         R"({"ordersReportPath": "o", "settlementReportPaths": [], "adsReportPath": false})",
+         "invalid args `adsReportPath` for command `parse_flipkart_reports`: invalid type: "
+         "boolean `false`, expected a string"},
+        {"count_flipkart_orders_rows", R"({})",
+         "invalid args `path` for command `count_flipkart_orders_rows`: command "
+         "count_flipkart_orders_rows missing required key path"},
+        {"count_flipkart_settlement_rows", R"({"path": null})",
+         "invalid args `path` for command `count_flipkart_settlement_rows`: invalid type: null, "
+         "expected a string"},
+        {"write_sample_files_to", R"({"path": "/tmp"})",
+         "invalid args `dir` for command `write_sample_files_to`: command write_sample_files_to "
+         "missing required key dir"},
+        {"write_text_file", R"({"contents": "x"})",
+         "invalid args `path` for command `write_text_file`: command write_text_file missing "
+         "required key path"},
+    };
+    for (const RealCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        nlohmann::json args = nlohmann::json::parse(c.args);
+        auto answer = dispatch_command(CommandRequest{c.name, args});
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->ok());
+        EXPECT_EQ(answer->error(), c.refusal);
+    }
+    std::set<std::string_view> names;
+    for (const CommandEntry& entry : command_table()) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string_view>{
+                         "preview_orders_file", "preview_transactions_file", "parse_amazon_reports",
+                         "parse_flipkart_reports", "count_flipkart_orders_rows",
+                         "count_flipkart_settlement_rows", "parse_sample_reports",
+                         "write_sample_files_to", "write_text_file"}));
 }
 
 TEST(Dispatcher, NamesMatchByteForByte) {
