@@ -3,7 +3,8 @@
 // orders reader, the transaction reader, the reconciliation and breakdowns, the JSON text), the
 // process's peak resident memory in bytes and the size of the answer.
 // bench/amazon/run_bench.py compares it with its peers.
-//   bench_amazon_reports ORDERS TRANSACTIONS
+//   bench_amazon_reports ORDERS TRANSACTIONS [JSON_OUT]
+// With JSON_OUT the answer is also written there, so that two builds' answers can be compared.
 
 #include <sys/resource.h>
 
@@ -26,8 +27,8 @@ double since(std::chrono::steady_clock::time_point& mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_amazon_reports ORDERS TRANSACTIONS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_amazon_reports ORDERS TRANSACTIONS [JSON_OUT]\n");
         return 2;
     }
     auto mark = std::chrono::steady_clock::now();
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
     const double analysis_seconds = since(mark);
     const std::string json = zt::serialize_marketplace_report(std::move(report));
     const double json_seconds = since(mark);
+
+    if (argc == 4) {
+        std::FILE* out = std::fopen(argv[3], "wb");
+        if (out == nullptr || std::fwrite(json.data(), 1, json.size(), out) != json.size() ||
+            std::fclose(out) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", argv[3]);
+            return 1;
+        }
+    }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

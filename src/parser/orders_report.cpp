@@ -243,10 +243,26 @@ Result<AmazonOrders> read_amazon_orders_text(std::string_view text) {
 
 TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,
                                                   const TextSet& refunded_order_ids) {
+    // A month's orders carry a handful of distinct statuses, so each is lower-cased and
+    // classified once (both ways round of the refund flag), not once per order.
+    struct Classified {
+        std::optional<OrderStatusClass> cls[2];
+    };
+    TextMap<Classified> by_status;
+    std::string_view last_status;
+    Classified* last = nullptr;
     TextMap<OrderStatusClass> classes;
     classes.reserve(first_status.size());
     for (const auto& [id, status] : first_status) {
-        classes.emplace(id, status_class(status, refunded_order_ids.contains(id)));
+        if (last == nullptr || status.data() != last_status.data() ||
+            status.size() != last_status.size()) {
+            last = &by_status[status];
+            last_status = status;
+        }
+        const bool refunded = !refunded_order_ids.empty() && refunded_order_ids.contains(id);
+        std::optional<OrderStatusClass>& cls = last->cls[refunded ? 1 : 0];
+        if (!cls) cls = status_class(status, refunded);
+        classes.emplace(id, *cls);
     }
     return classes;
 }
