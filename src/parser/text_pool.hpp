@@ -3,10 +3,14 @@
 // across thousands of rows; each distinct text is stored once and handed out as a view.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zt {
@@ -56,9 +60,174 @@ private:
     Index labels_;
 };
 
-// Sets and maps keyed by interned text (exact, byte for byte); iteration order carries no meaning.
-using TextSet = std::unordered_set<std::string_view>;
+namespace detail {
+
+// Entries kept densely in insertion order, found through an open-addressing table of 64-bit
+// slots (entry number + 1 in the low half, the upper half of the key's hash in the high half):
+// a million ids cost two flat arrays, no allocation per entry. Entries are never removed.
+// Growing moves entries, so a reference into the table lasts only until the next insertion.
+template <class Entry, class KeyOf>
+class FlatTextTable {
+public:
+    using value_type = Entry;
+    using iterator = typename std::vector<Entry>::iterator;
+    using const_iterator = typename std::vector<Entry>::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    void reserve(std::size_t count) {
+        entries_.reserve(count);
+        if (slot_count_for(count) > slots_.size()) rehash(slot_count_for(count));
+    }
+
+    iterator find(std::string_view key) {
+        const std::size_t at = locate(key, hash_of(key));
+        return at == kMissing ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(at);
+    }
+    const_iterator find(std::string_view key) const {
+        const std::size_t at = locate(key, hash_of(key));
+        return at == kMissing ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(at);
+    }
+    bool contains(std::string_view key) const { return locate(key, hash_of(key)) != kMissing; }
+
+protected:
+    static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
+
+    static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    // The entry of `key`, or a fresh one made by `make()` at the end; whether it was made.
+    template <class Make>
+    std::pair<iterator, bool> find_or_add(std::string_view key, Make&& make) {
+        const std::size_t hash = hash_of(key);
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            rehash(slots_.empty() ? kInitialSlots : slots_.size() * 2);
+        }
+        const std::uint64_t tag = tag_of(hash);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                entries_.push_back(make());
+                slots_[i] = tag | entries_.size();
+                return {entries_.end() - 1, true};
+            }
+            if ((slot & kTagMask) == tag) {
+                const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
+                if (KeyOf{}(entries_[at]) == key) {
+                    return {entries_.begin() + static_cast<std::ptrdiff_t>(at), false};
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kInitialSlots = 16;
+    static constexpr std::uint64_t kTagMask = 0xffffffff00000000ULL;
+
+    static std::uint64_t tag_of(std::size_t hash) {
+        return static_cast<std::uint64_t>(hash) & kTagMask;
+    }
+    static std::size_t slot_count_for(std::size_t count) {
+        std::size_t slots = kInitialSlots;
+        while (slots / 2 < count) slots *= 2;
+        return slots;
+    }
+
+    std::size_t locate(std::string_view key, std::size_t hash) const {
+        if (slots_.empty()) return kMissing;
+        const std::uint64_t tag = tag_of(hash);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return kMissing;
+            if ((slot & kTagMask) == tag) {
+                const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
+                if (KeyOf{}(entries_[at]) == key) return at;
+            }
+        }
+    }
+
+    void rehash(std::size_t slot_count) {
+        slots_.assign(slot_count, 0);
+        const std::size_t mask = slot_count - 1;
+        for (std::size_t at = 0; at < entries_.size(); ++at) {
+            const std::size_t hash = hash_of(KeyOf{}(entries_[at]));
+            std::size_t i = hash & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = tag_of(hash) | (at + 1);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+};
+
+struct SetKey {
+    std::string_view operator()(std::string_view entry) const { return entry; }
+};
+struct MapKey {
+    template <class Pair>
+    std::string_view operator()(const Pair& entry) const {
+        return entry.first;
+    }
+};
+
+}  // namespace detail
+
+// A set of texts (exact, byte for byte) that holds views, not copies: the texts must outlive it.
+// Iteration order carries no meaning.
+class TextSet : public detail::FlatTextTable<std::string_view, detail::SetKey> {
+public:
+    TextSet() = default;
+    TextSet(std::initializer_list<std::string_view> texts) {
+        for (std::string_view text : texts) insert(text);
+    }
+    std::pair<iterator, bool> insert(std::string_view text) {
+        return find_or_add(text, [text] { return text; });
+    }
+};
+
+// A map keyed by texts (exact, byte for byte), holding views of them; see TextSet.
 template <class V>
-using TextMap = std::unordered_map<std::string_view, V>;
+class TextMap : public detail::FlatTextTable<std::pair<std::string_view, V>, detail::MapKey> {
+    using Base = detail::FlatTextTable<std::pair<std::string_view, V>, detail::MapKey>;
+
+public:
+    using iterator = typename Base::iterator;
+
+    TextMap() = default;
+    TextMap(std::initializer_list<std::pair<std::string_view, V>> entries) {
+        for (const auto& entry : entries) try_emplace(entry.first, entry.second);
+    }
+
+    template <class... Args>
+    std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
+        return this->find_or_add(key, [&] {
+            return std::pair<std::string_view, V>(
+                std::piecewise_construct, std::forward_as_tuple(key),
+                std::forward_as_tuple(std::forward<Args>(args)...));
+        });
+    }
+    template <class Value>
+    std::pair<iterator, bool> emplace(std::string_view key, Value&& value) {
+        return try_emplace(key, std::forward<Value>(value));
+    }
+    V& operator[](std::string_view key) { return try_emplace(key).first->second; }
+    V& at(std::string_view key) {
+        auto it = this->find(key);
+        if (it == this->end()) throw std::out_of_range("TextMap::at");
+        return it->second;
+    }
+    const V& at(std::string_view key) const {
+        auto it = this->find(key);
+        if (it == this->end()) throw std::out_of_range("TextMap::at");
+        return it->second;
+    }
+};
 
 }  // namespace zt
