@@ -103,7 +103,7 @@ function assertCostedMonth(shown) {
   assert.equal(shown.title, "August 2026");
   assert.equal(shown.subtitle, "Amazon · payments to 23 Sept 2026");
   assert.equal(shown.word, "Net profit");
-  assert.equal(shown.amount, "₹1,28,106");
+  assert.equal(shown.amount, "₹1,28,107");
   assert.equal(shown.costOfGoods, "−₹7,740");
   assert.equal(shown.skus.length, 12);
   for (const [sku, profit] of shown.skus) {

@@ -111,7 +111,7 @@ TEST_F(SampleCommands, DemoReportShowsWhatTheSampleDataIsBuiltFor) {
     EXPECT_DOUBLE_EQ(outlier.typical_fee, 68.44);
     EXPECT_DOUBLE_EQ(outlier.excess, 307.98 - 68.44);
 
-    EXPECT_DOUBLE_EQ(report.leakage.pending_release, 256.41 + 131.19 + 256.41);
+    EXPECT_DOUBLE_EQ(report.leakage.pending_release, 256.41 + 131.20 + 256.41);
     EXPECT_DOUBLE_EQ(report.transfers_to_bank, 105347.0 + 113487.0);
     EXPECT_DOUBLE_EQ(report.leakage.reimbursements_received, 450.18);
     std::map<std::string, double> charges;

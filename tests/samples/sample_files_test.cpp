@@ -98,6 +98,23 @@ std::int64_t paise(const std::string& text) {
     return text.starts_with('-') ? -value : value;
 }
 
+// paise * numerator / denominator to the nearest paisa, a half paisa going up (paise >= 0).
+std::int64_t nearest_share(std::int64_t paise, std::int64_t numerator, std::int64_t denominator) {
+    return (2 * paise * numerator + denominator) / (2 * denominator);
+}
+
+// TCS is 1 % of the line's product sales, charged on an order and given back on a refund:
+// within KARNATAKA as two equal halves in CGST and SGST, elsewhere whole in IGST.
+void expect_tcs(const std::map<std::string, std::string>& f, std::int64_t sales) {
+    const std::int64_t sign = sales < 0 ? 1 : -1;
+    const std::int64_t magnitude = sales < 0 ? -sales : sales;
+    const bool within = f.at("order state") == "KARNATAKA";
+    const std::int64_t half = within ? sign * nearest_share(magnitude, 1, 200) : 0;
+    EXPECT_EQ(paise(f.at("TCS-CGST")), half);
+    EXPECT_EQ(paise(f.at("TCS-SGST")), half);
+    EXPECT_EQ(paise(f.at("TCS-IGST")), within ? 0 : sign * nearest_share(magnitude, 1, 100));
+}
+
 void expect_ascii_without_bom(const std::string& bytes) {
     EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
@@ -613,6 +630,58 @@ TEST_F(SampleFiles, PaymentsPreambleAndLineKinds) {
     EXPECT_EQ(kinds, expected);
 }
 
+// An amount column a line does not use stays empty; the ones it uses are filled, zero included
+// (the state tax that does not apply, the FBA fee of a merchant-fulfilled SKU).
+TEST_F(SampleFiles, EveryLineFillsOnlyTheAmountsItCarries) {
+    const std::vector<std::string> order = {"product sales",
+                                            "total sales tax liable(GST before adjusting TCS)",
+                                            "TCS-CGST",
+                                            "TCS-SGST",
+                                            "TCS-IGST",
+                                            "TDS (Section 194-O)",
+                                            "selling fees",
+                                            "fba fees",
+                                            "other transaction fees",
+                                            "total"};
+    const std::vector<std::string> refund = {
+        "product sales", "total sales tax liable(GST before adjusting TCS)",
+        "TCS-CGST",      "TCS-SGST",
+        "TCS-IGST",      "selling fees",
+        "total"};
+    const std::map<std::string, std::vector<std::string>> filled_by_kind = {
+        {"Order", order},
+        {"Order Deferred", {"product sales", "total"}},
+        {"Refund", refund},
+        {"Service Fee Easy Ship Weight Handling Fees", {"other transaction fees", "total"}},
+        {"Service Fee Cost of Advertising", {"other", "total"}},
+        {"Service Fee Subscription", {"other", "total"}},
+        {"Service Fee FBA Inbound Pickup Service", {"other", "total"}},
+        {"FBA Inventory Fee FBA storage fee", {"other", "total"}},
+        {"Reimbursements FBA Inventory Reimbursement - Customer Return", {"other", "total"}},
+        {"Transfer Payment to bank account", {"total"}},
+    };
+    std::set<std::string> seen;
+    for (const Payment& p : *payments_) {
+        const auto& f = p.field;
+        std::string kind = f.at("type");
+        if (kind == "Order" && f.at("transaction status") == "Deferred") {
+            kind += " Deferred";
+        } else if (kind != "Order" && kind != "Refund") {
+            kind += " " + f.at("description");
+        }
+        SCOPED_TRACE(kind + " " + f.at("date/time"));
+        auto expected = filled_by_kind.find(kind);
+        ASSERT_NE(expected, filled_by_kind.end());
+        seen.insert(kind);
+        std::vector<std::string> filled;
+        for (const std::string& column : amount_columns) {
+            if (!f.at(column).empty()) filled.push_back(column);
+        }
+        EXPECT_EQ(filled, expected->second);
+    }
+    EXPECT_EQ(seen.size(), filled_by_kind.size());
+}
+
 TEST_F(SampleFiles, OrderAndRefundLinesMatchTheOrdersReport) {
     auto orders = orders_by_id();
     std::map<std::string, int> order_lines_by_id;
@@ -654,17 +723,9 @@ TEST_F(SampleFiles, OrderAndRefundLinesMatchTheOrdersReport) {
             EXPECT_EQ(f.at("fulfillment"), sku->merchant ? "Seller" : "Amazon");
             std::int64_t sales = paise(f.at("product sales"));
             std::int64_t gst = paise(f.at("total sales tax liable(GST before adjusting TCS)"));
-            std::int64_t cgst = paise(f.at("TCS-CGST")), sgst = paise(f.at("TCS-SGST")),
-                         igst = paise(f.at("TCS-IGST"));
-            if (f.at("order state") == "KARNATAKA") {
-                EXPECT_EQ(cgst, sgst);
-                EXPECT_EQ(igst, 0);
-            } else {
-                EXPECT_EQ(cgst + sgst, 0);
-            }
-            EXPECT_LE(std::abs(-(cgst + sgst + igst) - sales / 100), 2) << "TCS is 1 %";
-            EXPECT_LE(std::abs(-paise(f.at("TDS (Section 194-O)")) - (sales + gst) / 1000), 1)
-                << "TDS is 0.1 %";
+            expect_tcs(f, sales);
+            EXPECT_EQ(-paise(f.at("TDS (Section 194-O)")), nearest_share(sales + gst, 1, 1000))
+                << "TDS is 0.1 % of the price";
             EXPECT_LT(paise(f.at("selling fees")), 0);
             if (sku->merchant) {
                 EXPECT_EQ(f.at("fba fees"), "0.00");
@@ -716,7 +777,7 @@ TEST_F(SampleFiles, OrderAndRefundLinesMatchTheOrdersReport) {
         EXPECT_LT(paise(f.at("product sales")), 0);
         EXPECT_LT(paise(f.at("total sales tax liable(GST before adjusting TCS)")), 0);
         EXPECT_GT(paise(f.at("selling fees")), 0);
-        EXPECT_GT(paise(f.at("TCS-CGST")) + paise(f.at("TCS-SGST")) + paise(f.at("TCS-IGST")), 0);
+        expect_tcs(f, paise(f.at("product sales")));
     }
     EXPECT_EQ(refunded.size(), 29u) << "one refund per order";
     EXPECT_EQ(refund_months, (std::map<std::chrono::month, int>{{std::chrono::August, 21},

@@ -151,7 +151,7 @@ class Order:
 
 
 def line_amounts(sku, quantity):
-    """Price, tax, product sales, TCS, TDS, selling fee, FBA fee, other fee of one order line (paise)."""
+    """Price, tax, product sales, selling fee, FBA fee, other fee of one order line (paise)."""
     _, _, _, unit, rate, merchant, _, _ = SKU[sku]
     price = unit * 100 * quantity
     tax = share(price, rate, 100 + rate)
@@ -160,8 +160,6 @@ def line_amounts(sku, quantity):
         "price": price,
         "tax": tax,
         "sales": sales,
-        "tcs_half": share(sales, 1, 200),
-        "tds": share(price, 1, 1000),
         "selling": share(price, REFERRAL_PER_MILLE[sku], 1000) + (2000 if unit <= 500 else 3000) * quantity,
         "fba": 0 if merchant else FBA_FEE[sku] * quantity,
         "other": 3422 * quantity,
@@ -333,13 +331,13 @@ def order_payment(moment, order_id, lines, state, place, kind="Order"):
         "account type": "Standard Orders", "fulfillment": "Seller" if merchant else "Amazon",
         "order city": place[0], "order state": state, "order postal": place[1],
     })
-    for column in AMOUNT_COLUMNS:
-        row[column] = "0.00"
+    # TCS and TDS are levied on the line's own sums: 1 % of its product sales (halved into the
+    # two state taxes within KARNATAKA) and 0.1 % of its price.
     cgst = sgst = igst = 0
     if state == "KARNATAKA":
-        cgst = sgst = total["tcs_half"]
+        cgst = sgst = share(total["sales"], 1, 200)
     else:
-        igst = 2 * total["tcs_half"]
+        igst = share(total["sales"], 1, 100)
     sign = 1 if kind == "Order" else -1
     amounts = {
         "product sales": sign * total["sales"],
@@ -349,9 +347,10 @@ def order_payment(moment, order_id, lines, state, place, kind="Order"):
     }
     if kind == "Order":
         amounts.update({
-            "TDS (Section 194-O)": -total["tds"], "fba fees": -total["fba"],
+            "TDS (Section 194-O)": -share(total["price"], 1, 1000), "fba fees": -total["fba"],
             "other transaction fees": -total["other"],
         })
+    # Only these are written; an amount column the line does not use stays empty.
     for column, paise in amounts.items():
         row[column] = money(paise)
     row["total"] = money(sum(amounts.values()))
