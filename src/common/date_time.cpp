@@ -1,7 +1,6 @@
 #include "common/date_time.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -24,23 +23,27 @@ bool is_digit(char c) {
 // Digits only, optionally after one '+' (or one '-' when `allow_minus`), fitting in Int.
 template <class Int>
 std::optional<Int> parse_integer(std::string_view text, bool allow_minus) {
-    std::string_view digits = text;
+    std::size_t i = 0;
     bool negative = false;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-    } else if (allow_minus && !digits.empty() && digits.front() == '-') {
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+    } else if (allow_minus && i < text.size() && text[i] == '-') {
         negative = true;
-        digits.remove_prefix(1);
+        ++i;
     }
-    if (digits.empty()) return std::nullopt;
-    for (const char c : digits) {
+    if (i == text.size()) return std::nullopt;
+    // The magnitude may reach one past Int's maximum when negative; leading zeros never overflow.
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) +
+                       (negative ? std::uint64_t{1} : std::uint64_t{0});
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
         if (!is_digit(c)) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > limit) return std::nullopt;
     }
-    const std::string_view number = negative ? text : digits;
-    Int value{};
-    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || ptr != number.data() + number.size()) return std::nullopt;
-    return value;
+    if (!negative) return static_cast<Int>(value);
+    return static_cast<Int>(-static_cast<std::int64_t>(value));
 }
 
 std::optional<year_month_day> make_date(std::int64_t y, std::int64_t m, std::int64_t d) {
@@ -141,23 +144,81 @@ std::optional<DateTime> parse_rfc3339(std::string_view t) {
     return to_utc(*date, local, offset, fraction + (leap ? kLeapFraction : 0));
 }
 
+bool all_ascii(std::string_view word) {
+    for (const char c : word) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Whether `word` lower-cased is `lower`. No non-ASCII text lower-cases to an ASCII month name or
+// meridiem, but the full mapping still decides for it, as it is rare.
+bool lower_equals(std::string_view word, std::string_view lower) {
+    if (all_ascii(word)) return ascii_iequals(word, lower);
+    return to_lower(word) == lower;
+}
+
 std::optional<unsigned> month_number(std::string_view word) {
     static constexpr std::array<std::string_view, 12> names = {
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    const std::string lower = to_lower(word);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (lower == names[i]) return static_cast<unsigned>(i + 1);
+    if (!all_ascii(word)) {
+        const std::string lower = to_lower(word);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (lower == names[i]) return static_cast<unsigned>(i + 1);
+        }
+        if (lower == "sept") return 9u;
+        return std::nullopt;
+    }
+    if (word.size() == 3) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (ascii_iequals(word, names[i])) return static_cast<unsigned>(i + 1);
+        }
+        return std::nullopt;
     }
     // The en-IN short name of September, as Amazon India writes it.
-    if (lower == "sept") return 9u;
+    if (ascii_iequals(word, "sept")) return 9u;
     return std::nullopt;
+}
+
+// The next piece of `text` between runs of White_Space from `pos` on, moving `pos` past it;
+// empty when there is none.
+std::string_view next_word(std::string_view text, std::size_t& pos) {
+    const auto space_at = [&text](std::size_t& at) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80) {
+            ++at;
+            return b == ' ' || (b >= 0x09 && b <= 0x0D);
+        }
+        return is_whitespace(next_code_point(text, at));
+    };
+    std::size_t start = pos;
+    while (start < text.size()) {
+        std::size_t after = start;
+        if (!space_at(after)) break;
+        start = after;
+    }
+    std::size_t stop = start;
+    while (stop < text.size()) {
+        std::size_t after = stop;
+        if (space_at(after)) {
+            pos = after;
+            return text.substr(start, stop - start);
+        }
+        stop = after;
+    }
+    pos = stop;
+    return text.substr(start, stop - start);
 }
 
 std::optional<DateTime> parse_day_month_year(std::string_view t) {
     t = trim(t);
     if (t.size() >= 3 && t.ends_with("UTC")) t = trim(t.substr(0, t.size() - 3));
-    const std::vector<std::string_view> words = split_whitespace(t);
-    if (words.size() < 5) return std::nullopt;
+    std::array<std::string_view, 5> words;
+    std::size_t pos = 0;
+    for (std::string_view& word : words) {
+        word = next_word(t, pos);
+        if (word.empty()) return std::nullopt;
+    }
     const auto d = parse_integer<std::uint32_t>(words[0], false);
     const auto mo = month_number(words[1]);
     const auto y = parse_integer<std::int32_t>(words[2], true);
@@ -182,10 +243,9 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
 
     // 64 bits, so that no hour wraps around into a valid one.
     std::uint64_t hour = hms[0];
-    const std::string meridiem = to_lower(words[4]);
-    if (meridiem == "am" && hour == 12) {
+    if (lower_equals(words[4], "am") && hour == 12) {
         hour = 0;
-    } else if (meridiem == "pm" && hour != 12) {
+    } else if (lower_equals(words[4], "pm") && hour != 12) {
         hour += 12;
     }
     if (hour >= 24 || hms[1] >= 60 || hms[2] >= 60) return std::nullopt;
