@@ -24,6 +24,26 @@ double since(std::chrono::steady_clock::time_point& mark) {
     return seconds;
 }
 
+// The process's resident and peak resident bytes now ("VmRSS" and "VmHWM"), 0 where unknown.
+struct Memory {
+    long long resident = 0;
+    long long peak = 0;
+};
+
+Memory memory_now() {
+    Memory m;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return m;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        long long kib = 0;
+        if (std::sscanf(line, "VmRSS: %lld kB", &kib) == 1) m.resident = kib * 1024;
+        if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) m.peak = kib * 1024;
+    }
+    std::fclose(status);
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +58,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double orders_seconds = since(mark);
+    const Memory after_orders = memory_now();
     zt::TransactionScope scope;
     scope.orders_month = zt::dominant_key(orders.value().month_counts);
     scope.counted_order_ids = &orders.value().counted_order_ids;
@@ -47,6 +68,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double transactions_seconds = since(mark);
+    const Memory after_transactions = memory_now();
     zt::MarketplaceReport report =
         zt::assemble_amazon_report(std::move(orders).value(), std::move(payments).value());
     const double analysis_seconds = since(mark);
@@ -66,9 +88,11 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "{\"seconds\":%.6f,\"ordersReader\":%.6f,\"transactionReader\":%.6f,\"analysis\":%.6f,"
-        "\"json\":%.6f,\"peakBytes\":%lld,\"jsonBytes\":%zu}\n",
+        "\"json\":%.6f,\"peakBytes\":%lld,\"jsonBytes\":%zu,\"ordersPeakBytes\":%lld,"
+        "\"ordersHeldBytes\":%lld,\"transactionsPeakBytes\":%lld,\"transactionsHeldBytes\":%lld}\n",
         orders_seconds + transactions_seconds + analysis_seconds + json_seconds, orders_seconds,
         transactions_seconds, analysis_seconds, json_seconds,
-        static_cast<long long>(usage.ru_maxrss) * 1024, json.size());
+        static_cast<long long>(usage.ru_maxrss) * 1024, json.size(), after_orders.peak,
+        after_orders.resident, after_transactions.peak, after_transactions.resident);
     return 0;
 }

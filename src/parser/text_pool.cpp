@@ -1,5 +1,6 @@
 #include "parser/text_pool.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -8,6 +9,11 @@ namespace zt {
 namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kInitialSlots = 64;
+constexpr std::size_t kHugeText = 0xffffffffU;
+
+std::uint32_t hash_tag(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+}
 }  // namespace
 
 void TextPool::reserve(std::size_t texts, Kind kind) {
@@ -19,24 +25,35 @@ void TextPool::reserve(std::size_t texts, Kind kind) {
 
 std::string_view TextPool::intern(std::string_view text, Kind kind) {
     if (text.empty()) return {};
+    if (text.size() >= kHugeText) return intern_huge(text);
     Index& index = kind == Kind::key ? keys_ : labels_;
     if (index.slots.empty()) rehash(index, kInitialSlots);
     const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::uint32_t tag = hash_tag(hash);
+    const auto size = static_cast<std::uint32_t>(text.size());
     const std::size_t mask = index.slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = index.slots[i];
         if (slot.data == nullptr) {
             const std::string_view stored = store(text);
-            slot = Slot{stored.data(), stored.size(), hash};
+            slot = Slot{stored.data(), tag, size};
             // At most half full, so probes stay short.
             if (++index.count * 2 > index.slots.size()) rehash(index, index.slots.size() * 2);
             return stored;
         }
-        if (slot.hash == hash && slot.size == text.size() &&
+        if (slot.hash == tag && slot.size == size &&
             std::memcmp(slot.data, text.data(), text.size()) == 0) {
             return {slot.data, slot.size};
         }
     }
+}
+
+std::string_view TextPool::intern_huge(std::string_view text) {
+    for (std::string_view stored : huge_) {
+        if (stored == text) return stored;
+    }
+    huge_.push_back(store(text));
+    return huge_.back();
 }
 
 void TextPool::rehash(Index& index, std::size_t slot_count) {
@@ -45,7 +62,8 @@ void TextPool::rehash(Index& index, std::size_t slot_count) {
     const std::size_t mask = slot_count - 1;
     for (const Slot& slot : old) {
         if (slot.data == nullptr) continue;
-        std::size_t i = slot.hash & mask;
+        // The slot keeps only the hash's upper half; the lower half places it.
+        std::size_t i = std::hash<std::string_view>{}({slot.data, slot.size}) & mask;
         while (index.slots[i].data != nullptr) i = (i + 1) & mask;
         index.slots[i] = slot;
     }

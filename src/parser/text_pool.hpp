@@ -33,17 +33,18 @@ public:
     std::string_view intern(std::string_view text, Kind kind = Kind::label);
 
     // Number of distinct texts stored.
-    std::size_t size() const { return keys_.count + labels_.count; }
+    std::size_t size() const { return keys_.count + labels_.count + huge_.size(); }
 
     // Room for about `texts` distinct texts of the kind without growing its index.
     void reserve(std::size_t texts, Kind kind = Kind::key);
 
 private:
-    // Open addressing with linear probing: no allocation per text.
+    // Open addressing with linear probing: no allocation per text. Sixteen bytes a slot, so that
+    // a million order ids probe a table a third smaller; texts of 4 GiB or more are kept apart.
     struct Slot {
         const char* data = nullptr;
-        std::size_t size = 0;
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;  // the upper half of the text's hash
+        std::uint32_t size = 0;
     };
     struct Index {
         std::vector<Slot> slots;  // a power of two in size, at most half full
@@ -53,7 +54,10 @@ private:
     std::string_view store(std::string_view text);
     static void rehash(Index& index, std::size_t slot_count);
 
+    std::string_view intern_huge(std::string_view text);
+
     std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::string_view> huge_;  // texts too long for a slot's size
     char* free_ = nullptr;
     std::size_t left_ = 0;
     Index keys_;
