@@ -93,7 +93,7 @@ struct Columns {
 // Lines of an orders report are a few hundred bytes; the id tables are sized for that once
 // rather than grown step by step.
 std::size_t expected_orders(std::uint64_t bytes) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 256, std::uint64_t{1} << 22));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 512, std::uint64_t{1} << 22));
 }
 
 Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {

@@ -283,7 +283,7 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     // record the reader fails on before a single total is touched.
     TextMap<std::string_view> sku_by_order;
     // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
-    const std::size_t expected = std::min<std::size_t>(text.size() / 256, std::size_t{1} << 22);
+    const std::size_t expected = std::min<std::size_t>(text.size() / 512, std::size_t{1} << 22);
     texts.reserve(expected);
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
