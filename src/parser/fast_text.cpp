@@ -1,5 +1,7 @@
 #include "parser/fast_text.hpp"
 
+#include <cstring>
+
 #include "common/text.hpp"
 
 #if defined(__SSE2__)
@@ -74,6 +76,22 @@ std::string join_lines(std::string_view text) {
         if (!text.empty()) out.push_back('\n');
     }
     return out;
+}
+
+std::string_view join_lines_in_place(char* data, std::size_t size) {
+    std::string_view text(data, size);
+    char* out = data;
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view line = nl == std::string_view::npos ? text : text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        // The writing end never passes the reading end, so a forward move is safe.
+        if (out != line.data()) std::memmove(out, line.data(), line.size());
+        out += line.size();
+        if (!text.empty()) *out++ = '\n';
+    }
+    return {data, static_cast<std::size_t>(out - data)};
 }
 
 }  // namespace zt

@@ -47,4 +47,8 @@ bool valid_utf8_fast(std::string_view bytes);
 // Lines (ending at "\n", a "\r" before it dropped) joined with "\n", none after the last.
 std::string join_lines(std::string_view text);
 
+// `join_lines` over `size` bytes at `data`, written over them (the result is never longer);
+// answers a view of the rewritten start of `data`.
+std::string_view join_lines_in_place(char* data, std::size_t size);
+
 }  // namespace zt

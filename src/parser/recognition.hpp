@@ -91,6 +91,7 @@ public:
     FileBytes(std::unique_ptr<char[]> data, std::size_t size)
         : data_(std::move(data)), size_(size) {}
     std::string_view view() const { return {data_.get(), size_}; }
+    char* data() { return data_.get(); }
 
 private:
     std::unique_ptr<char[]> data_;

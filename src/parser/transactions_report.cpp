@@ -251,9 +251,16 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope) {
     auto bytes = load_file_bytes(path, "", "");
     if (!bytes.ok()) return std::move(bytes).take_error();
-    auto located = locate_transactions_header_in(bytes->view());
+    auto located = locate_transactions_header_in(bytes->view(), false);
     if (!located.ok()) return std::move(located).take_error();
-    return read_amazon_transactions_text(located->text(), scope);
+    std::string_view text = located->text();
+    // The bytes are ours, so line ends are rewritten over them rather than into a second copy
+    // of the whole file.
+    if (text.find('\r') != std::string_view::npos) {
+        const auto offset = static_cast<std::size_t>(text.data() - bytes->view().data());
+        text = join_lines_in_place(bytes->data() + offset, text.size());
+    }
+    return read_amazon_transactions_text(text, scope);
 }
 
 Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
