@@ -22,7 +22,8 @@ bool is_digit(char c) {
 
 // Digits only, optionally after one '+' (or one '-' when `allow_minus`), fitting in Int.
 template <class Int>
-std::optional<Int> parse_integer(std::string_view text, bool allow_minus) {
+[[gnu::always_inline]] inline std::optional<Int> parse_integer(std::string_view text,
+                                                               bool allow_minus) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && text[i] == '+') {
@@ -46,13 +47,20 @@ std::optional<Int> parse_integer(std::string_view text, bool allow_minus) {
     return static_cast<Int>(-static_cast<std::int64_t>(value));
 }
 
-std::optional<year_month_day> make_date(std::int64_t y, std::int64_t m, std::int64_t d) {
+[[gnu::always_inline]] inline std::optional<year_month_day> make_date(std::int64_t y,
+                                                                      std::int64_t m,
+                                                                      std::int64_t d) {
     if (y < static_cast<int>(year::min()) || y > static_cast<int>(year::max())) return std::nullopt;
     if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-    const year_month_day date{year{static_cast<int>(y)}, month{static_cast<unsigned>(m)},
-                              day{static_cast<unsigned>(d)}};
-    if (!date.ok()) return std::nullopt;
-    return date;
+    if (d > 28) {
+        const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+        const std::int64_t last = m == 2                                    ? (leap ? 29 : 28)
+                                  : (m == 4 || m == 6 || m == 9 || m == 11) ? 30
+                                                                            : 31;
+        if (d > last) return std::nullopt;
+    }
+    return year_month_day{year{static_cast<int>(y)}, month{static_cast<unsigned>(m)},
+                          day{static_cast<unsigned>(d)}};
 }
 
 // Exactly `count` ASCII digits at text[pos].
@@ -78,7 +86,7 @@ DateTime to_utc(year_month_day date, std::int64_t local_seconds, std::int64_t of
         rest += kSecondsPerDay;
         --shift;
     }
-    const year_month_day moved{sys_days{date} + days{shift}};
+    const year_month_day moved = shift == 0 ? date : year_month_day{sys_days{date} + days{shift}};
     return DateTime{moved, seconds{rest}, nanoseconds{fraction}};
 }
 
@@ -151,6 +159,10 @@ bool all_ascii(std::string_view word) {
     return true;
 }
 
+constexpr char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
 // Whether `word` lower-cased is `lower`. No non-ASCII text lower-cases to an ASCII month name or
 // meridiem, but the full mapping still decides for it, as it is rare.
 bool lower_equals(std::string_view word, std::string_view lower) {
@@ -169,45 +181,43 @@ std::optional<unsigned> month_number(std::string_view word) {
         if (lower == "sept") return 9u;
         return std::nullopt;
     }
-    if (word.size() == 3) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (ascii_iequals(word, names[i])) return static_cast<unsigned>(i + 1);
-        }
-        return std::nullopt;
-    }
+    if (word.size() != 3 && word.size() != 4) return std::nullopt;
+    const char lower[4] = {ascii_lower(word[0]), ascii_lower(word[1]), ascii_lower(word[2]),
+                           word.size() == 4 ? ascii_lower(word[3]) : '\0'};
+    const std::string_view key(lower, word.size());
     // The en-IN short name of September, as Amazon India writes it.
-    if (ascii_iequals(word, "sept")) return 9u;
+    if (word.size() == 4) return key == "sept" ? std::optional<unsigned>(9u) : std::nullopt;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (key == names[i]) return static_cast<unsigned>(i + 1);
+    }
     return std::nullopt;
 }
 
-// The next piece of `text` between runs of White_Space from `pos` on, moving `pos` past it;
+// Whether the character at `at` is White_Space; moves `at` past it either way.
+inline bool space_at(std::string_view text, std::size_t& at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) [[likely]] {
+        ++at;
+        return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
+    return is_whitespace(next_code_point(text, at));
+}
+
+// The next piece of `text` between runs of White_Space from `pos` on, moving `pos` to its end;
 // empty when there is none.
 std::string_view next_word(std::string_view text, std::size_t& pos) {
-    const auto space_at = [&text](std::size_t& at) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b < 0x80) {
-            ++at;
-            return b == ' ' || (b >= 0x09 && b <= 0x0D);
-        }
-        return is_whitespace(next_code_point(text, at));
-    };
-    std::size_t start = pos;
-    while (start < text.size()) {
-        std::size_t after = start;
-        if (!space_at(after)) break;
-        start = after;
+    while (pos < text.size()) {
+        std::size_t after = pos;
+        if (!space_at(text, after)) break;
+        pos = after;
     }
-    std::size_t stop = start;
-    while (stop < text.size()) {
-        std::size_t after = stop;
-        if (space_at(after)) {
-            pos = after;
-            return text.substr(start, stop - start);
-        }
-        stop = after;
+    const std::size_t start = pos;
+    while (pos < text.size()) {
+        std::size_t after = pos;
+        if (space_at(text, after)) break;
+        pos = after;
     }
-    pos = stop;
-    return text.substr(start, stop - start);
+    return text.substr(start, pos - start);
 }
 
 std::optional<DateTime> parse_day_month_year(std::string_view t) {
@@ -228,7 +238,9 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
     std::size_t parts = 0;
     std::string_view rest = words[3];
     for (;;) {
-        const std::size_t colon = rest.find(':');
+        std::size_t colon = 0;
+        while (colon < rest.size() && rest[colon] != ':') ++colon;
+        if (colon == rest.size()) colon = std::string_view::npos;
         const std::string_view part = rest.substr(0, colon);
         if (parts < 3) {
             const auto value = parse_integer<std::uint32_t>(part, false);
