@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "common/parse.hpp"
@@ -152,11 +153,20 @@ std::optional<DateTime> parse_rfc3339(std::string_view t) {
     return to_utc(*date, local, offset, fraction + (leap ? kLeapFraction : 0));
 }
 
-bool all_ascii(std::string_view word) {
-    for (const char c : word) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+bool all_ascii(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
     }
-    return true;
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+constexpr bool ascii_space(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
 
 constexpr char ascii_lower(char c) {
@@ -198,7 +208,7 @@ inline bool space_at(std::string_view text, std::size_t& at) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (b < 0x80) [[likely]] {
         ++at;
-        return b == ' ' || (b >= 0x09 && b <= 0x0D);
+        return ascii_space(static_cast<char>(b));
     }
     return is_whitespace(next_code_point(text, at));
 }
@@ -225,9 +235,19 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
     if (t.size() >= 3 && t.ends_with("UTC")) t = trim(t.substr(0, t.size() - 3));
     std::array<std::string_view, 5> words;
     std::size_t pos = 0;
-    for (std::string_view& word : words) {
-        word = next_word(t, pos);
-        if (word.empty()) return std::nullopt;
+    if (all_ascii(t)) {
+        for (std::string_view& word : words) {
+            while (pos < t.size() && ascii_space(t[pos])) ++pos;
+            const std::size_t start = pos;
+            while (pos < t.size() && !ascii_space(t[pos])) ++pos;
+            if (pos == start) return std::nullopt;
+            word = t.substr(start, pos - start);
+        }
+    } else {
+        for (std::string_view& word : words) {
+            word = next_word(t, pos);
+            if (word.empty()) return std::nullopt;
+        }
     }
     const auto d = parse_integer<std::uint32_t>(words[0], false);
     const auto mo = month_number(words[1]);
