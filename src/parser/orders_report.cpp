@@ -125,12 +125,25 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     TextMap<std::string_view> states;
     std::string status_buffer;
     std::string_view last_id;
+    std::size_t last_hash = 0;
     std::string_view last_status;
+    std::string_view last_counted;
 
     for (;;) {
         auto more = reader.next(record);
         if (!more.ok()) return std::move(more).take_error();
         if (!*more) break;
+
+        // A new order's id is looked up in three tables; their slots are fetched from memory
+        // while the rest of the line is read.
+        const std::string_view raw_id = col.order_id(record);
+        const bool new_order = !raw_id.empty() && raw_id != last_id;
+        if (new_order) {
+            last_hash = text_hash(raw_id);
+            texts.prefetch(last_hash, TextPool::Kind::key);
+            orders.first_status.prefetch(last_hash);
+            orders.counted_order_ids.prefetch(last_hash);
+        }
 
         const std::optional<DateTime> purchased_at = parse_report_date(col.purchase_date(record));
         if (purchased_at) {
@@ -144,18 +157,17 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         }
 
         const std::string_view status = col.status(record);
-        const std::string_view raw_id = col.order_id(record);
         std::string_view order_id;
         std::string_view interned_status;
         if (!raw_id.empty()) {
             // The lines of one order stand together; its id is entered once.
-            if (raw_id == last_id) {
+            if (!new_order) {
                 order_id = last_id;
                 interned_status = status == last_status ? last_status : texts.intern(status);
             } else {
-                order_id = texts.intern(raw_id, TextPool::Kind::key);
+                order_id = texts.intern(raw_id, last_hash, TextPool::Kind::key);
                 interned_status = texts.intern(status);
-                orders.first_status.try_emplace(order_id, interned_status);
+                orders.first_status.try_emplace_hashed(order_id, last_hash, interned_status);
                 last_id = order_id;
             }
             last_status = interned_status;
@@ -176,7 +188,10 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         }
 
         if (order_id.empty()) continue;
-        if (!cancelled) orders.counted_order_ids.insert(order_id);
+        if (!cancelled && order_id.data() != last_counted.data()) {
+            orders.counted_order_ids.insert(order_id, last_hash);
+            last_counted = order_id;
+        }
 
         const std::string_view raw_state = col.ship_state(record);
         auto known_state = states.find(raw_state);

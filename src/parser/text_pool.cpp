@@ -23,12 +23,11 @@ void TextPool::reserve(std::size_t texts, Kind kind) {
     if (wanted > index.slots.size()) rehash(index, wanted);
 }
 
-std::string_view TextPool::intern(std::string_view text, Kind kind) {
+std::string_view TextPool::intern(std::string_view text, std::size_t hash, Kind kind) {
     if (text.empty()) return {};
     if (text.size() >= kHugeText) return intern_huge(text);
     Index& index = kind == Kind::key ? keys_ : labels_;
     if (index.slots.empty()) rehash(index, kInitialSlots);
-    const std::size_t hash = std::hash<std::string_view>{}(text);
     const std::uint32_t tag = hash_tag(hash);
     const auto size = static_cast<std::uint32_t>(text.size());
     const std::size_t mask = index.slots.size() - 1;
@@ -63,7 +62,7 @@ void TextPool::rehash(Index& index, std::size_t slot_count) {
     for (const Slot& slot : old) {
         if (slot.data == nullptr) continue;
         // The slot keeps only the hash's upper half; the lower half places it.
-        std::size_t i = std::hash<std::string_view>{}({slot.data, slot.size}) & mask;
+        std::size_t i = text_hash({slot.data, slot.size}) & mask;
         while (index.slots[i].data != nullptr) i = (i + 1) & mask;
         index.slots[i] = slot;
     }

@@ -15,6 +15,11 @@
 
 namespace zt {
 
+// The hash every table here uses, so that one computed hash serves them all.
+inline std::size_t text_hash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
 // Owns the bytes behind every view it hands out. The bytes never move, so views stay valid for
 // the pool's whole life, also when the pool (or a record holding it by pointer) is moved.
 class TextPool {
@@ -30,7 +35,18 @@ public:
 
     // Answers a view of a stored copy of `text`; equal texts of one kind answer the same view.
     // The empty text answers an empty view that needs no storage.
-    std::string_view intern(std::string_view text, Kind kind = Kind::label);
+    std::string_view intern(std::string_view text, Kind kind = Kind::label) {
+        return intern(text, text_hash(text), kind);
+    }
+    // The same with `hash` = text_hash(text) already known.
+    std::string_view intern(std::string_view text, std::size_t hash, Kind kind);
+
+    // Starts loading the slot `intern` will look at first, so that a caller with other work to
+    // do before interning does not wait for memory twice.
+    void prefetch(std::size_t hash, Kind kind) const {
+        const Index& index = kind == Kind::key ? keys_ : labels_;
+        if (!index.slots.empty()) __builtin_prefetch(&index.slots[hash & (index.slots.size() - 1)]);
+    }
 
     // Number of distinct texts stored.
     std::size_t size() const { return keys_.count + labels_.count + huge_.size(); }
@@ -66,6 +82,11 @@ private:
 
 namespace detail {
 
+// Equal texts; views of one stored copy are known equal without reading their bytes.
+inline bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
 // Entries kept densely in insertion order, found through an open-addressing table of 64-bit
 // slots (entry number + 1 in the low half, the upper half of the key's hash in the high half):
 // a million ids cost two flat arrays, no allocation per entry. Entries are never removed.
@@ -89,25 +110,33 @@ public:
         if (slot_count_for(count) > slots_.size()) rehash(slot_count_for(count));
     }
 
-    iterator find(std::string_view key) {
-        const std::size_t at = locate(key, hash_of(key));
+    iterator find(std::string_view key) { return find(key, hash_of(key)); }
+    const_iterator find(std::string_view key) const { return find(key, hash_of(key)); }
+    // The same with `hash` = text_hash(key) already known.
+    iterator find(std::string_view key, std::size_t hash) {
+        const std::size_t at = locate(key, hash);
         return at == kMissing ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(at);
     }
-    const_iterator find(std::string_view key) const {
-        const std::size_t at = locate(key, hash_of(key));
+    const_iterator find(std::string_view key, std::size_t hash) const {
+        const std::size_t at = locate(key, hash);
         return at == kMissing ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(at);
     }
     bool contains(std::string_view key) const { return locate(key, hash_of(key)) != kMissing; }
 
+    // Starts loading the slot a look-up of a key with this hash reads first.
+    void prefetch(std::size_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
 protected:
     static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
 
-    static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static std::size_t hash_of(std::string_view key) { return text_hash(key); }
 
-    // The entry of `key`, or a fresh one made by `make()` at the end; whether it was made.
+    // The entry of `key` (whose hash is `hash`), or a fresh one made by `make()` at the end;
+    // whether it was made.
     template <class Make>
-    std::pair<iterator, bool> find_or_add(std::string_view key, Make&& make) {
-        const std::size_t hash = hash_of(key);
+    std::pair<iterator, bool> find_or_add(std::string_view key, std::size_t hash, Make&& make) {
         if ((entries_.size() + 1) * 2 > slots_.size()) {
             rehash(slots_.empty() ? kInitialSlots : slots_.size() * 2);
         }
@@ -122,7 +151,7 @@ protected:
             }
             if ((slot & kTagMask) == tag) {
                 const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
-                if (KeyOf{}(entries_[at]) == key) {
+                if (same_text(KeyOf{}(entries_[at]), key)) {
                     return {entries_.begin() + static_cast<std::ptrdiff_t>(at), false};
                 }
             }
@@ -151,7 +180,7 @@ private:
             if (slot == 0) return kMissing;
             if ((slot & kTagMask) == tag) {
                 const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
-                if (KeyOf{}(entries_[at]) == key) return at;
+                if (same_text(KeyOf{}(entries_[at]), key)) return at;
             }
         }
     }
@@ -191,8 +220,10 @@ public:
     TextSet(std::initializer_list<std::string_view> texts) {
         for (std::string_view text : texts) insert(text);
     }
-    std::pair<iterator, bool> insert(std::string_view text) {
-        return find_or_add(text, [text] { return text; });
+    std::pair<iterator, bool> insert(std::string_view text) { return insert(text, hash_of(text)); }
+    // The same with `hash` = text_hash(text) already known.
+    std::pair<iterator, bool> insert(std::string_view text, std::size_t hash) {
+        return find_or_add(text, hash, [text] { return text; });
     }
 };
 
@@ -211,7 +242,13 @@ public:
 
     template <class... Args>
     std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
-        return this->find_or_add(key, [&] {
+        return try_emplace_hashed(key, this->hash_of(key), std::forward<Args>(args)...);
+    }
+    // The same with `hash` = text_hash(key) already known.
+    template <class... Args>
+    std::pair<iterator, bool> try_emplace_hashed(std::string_view key, std::size_t hash,
+                                                 Args&&... args) {
+        return this->find_or_add(key, hash, [&] {
             return std::pair<std::string_view, V>(
                 std::piecewise_construct, std::forward_as_tuple(key),
                 std::forward_as_tuple(std::forward<Args>(args)...));
@@ -220,6 +257,14 @@ public:
     template <class Value>
     std::pair<iterator, bool> emplace(std::string_view key, Value&& value) {
         return try_emplace(key, std::forward<Value>(value));
+    }
+    // try_emplace with a value-initialised value, whose new entry is keyed by `store(key)`, a
+    // text equal to `key` (a pooled copy of a transient one, say).
+    template <class Store>
+    std::pair<iterator, bool> try_emplace_stored(std::string_view key, std::size_t hash,
+                                                 Store&& store) {
+        return this->find_or_add(key, hash,
+                                 [&] { return std::pair<std::string_view, V>(store(key), V{}); });
     }
     V& operator[](std::string_view key) { return try_emplace(key).first->second; }
     V& at(std::string_view key) {

@@ -300,8 +300,10 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
         if (sku.empty()) return;
         std::string_view order_id = col.order_id(record);
         if (order_id.empty()) return;
-        if (sku_by_order.find(order_id) != sku_by_order.end()) return;
-        sku_by_order.emplace(texts.intern(order_id, TextPool::Kind::key), texts.intern(sku));
+        const std::size_t hash = text_hash(order_id);
+        auto [entry, added] = sku_by_order.try_emplace_stored(
+            order_id, hash, [&](auto id) { return texts.intern(id, hash, TextPool::Kind::key); });
+        if (added) entry->second = texts.intern(sku);
     });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
 
@@ -312,6 +314,19 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     std::string type_buffer;
 
     auto second_pass = for_each_record(text, [&](const CsvRecord& record) {
+        // An order's id is looked up in several tables; their slots are fetched from memory
+        // while the rest of the row is read.
+        const std::string_view order_id = col.order_id(record);
+        const bool order_shaped = looks_like_order_id(order_id);
+        std::size_t id_hash = 0;
+        if (order_shaped) {
+            id_hash = text_hash(order_id);
+            counted_ids.prefetch(id_hash);
+            texts.prefetch(id_hash, TextPool::Kind::key);
+            totals.settlement_by_order.prefetch(id_hash);
+            totals.order_ids_seen.prefetch(id_hash);
+        }
+
         // 1. Type, total and the payments date range.
         const std::string_view type = col.type(record);
         const double total = parse_amount(col.total(record));
@@ -325,10 +340,8 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
         }
 
         // 3. Scope: order rows by the counted ids, the rest by the orders' month.
-        const std::string_view order_id = col.order_id(record);
-        const bool order_shaped = looks_like_order_id(order_id);
         if (order_shaped) {
-            if (counted_ids.find(order_id) == counted_ids.end()) return;
+            if (counted_ids.find(order_id, id_hash) == counted_ids.end()) return;
         } else if (at && month.outside(*at)) {
             return;
         }
@@ -362,10 +375,13 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
         // 6. Settlement of an order.
         std::string_view interned_order;
         if (order_shaped) {
-            interned_order = texts.intern(order_id, TextPool::Kind::key);
+            interned_order = texts.intern(order_id, id_hash, TextPool::Kind::key);
             totals.net_settlement += total;
-            totals.order_ids_seen.insert(interned_order);
-            totals.settlement_by_order[interned_order] += total;
+            // The two tables hold the same ids, so the set is entered only with a new one.
+            auto [settled, added] =
+                totals.settlement_by_order.try_emplace_hashed(interned_order, id_hash, 0.0);
+            settled->second += total;
+            if (added) totals.order_ids_seen.insert(interned_order, id_hash);
         }
 
         // 7. Charges the program does not know, order rows included.
