@@ -1,5 +1,6 @@
 #include "parser/breakdowns.hpp"
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <set>
@@ -59,6 +60,10 @@ public:
         return kNoRow;
     }
 
+    void prefetch(std::size_t hash) const {
+        __builtin_prefetch(&entries_[hash & (entries_.size() - 1)]);
+    }
+
     // Enters `slot` for a key that `find` did not find.
     void add(std::size_t hash, std::size_t slot) {
         if ((size_ + 1) * 2 > entries_.size()) grow();
@@ -95,16 +100,28 @@ OrderIndex index_orders(const std::vector<OrderRow>& rows,
     index.next.assign(rows.size(), kNoRow);
     index.slots.reserve(classes.size());
     SlotTable slot_of(index.slots, classes.size());
+    // Hashes are taken a few rows ahead and both tables' slots fetched meanwhile, so that the
+    // look-ups wait for memory side by side rather than one by one.
+    constexpr std::size_t kAhead = 16;
+    std::array<std::size_t, kAhead> ahead{};
+    const auto start = [&](std::size_t i) {
+        const std::size_t hash = text_hash(rows[i].order_id);
+        ahead[i % kAhead] = hash;
+        slot_of.prefetch(hash);
+        classes.prefetch(hash);
+    };
+    for (std::size_t i = 0; i < kAhead && i < rows.size(); ++i) start(i);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string_view id = rows[i].order_id;
-        const std::size_t hash = std::hash<std::string_view>{}(id);
+        const std::size_t hash = ahead[i % kAhead];
+        if (i + kAhead < rows.size()) start(i + kAhead);
         std::size_t n = slot_of.find(id, hash);
         if (n == kNoRow) {
             n = index.slots.size();
             OrderSlot fresh;
             fresh.order_id = id;
             fresh.first = i;
-            auto cls = classes.find(id);
+            auto cls = classes.find(id, hash);
             if (cls != classes.end()) fresh.cls = &cls->second;
             index.slots.push_back(fresh);
             slot_of.add(hash, n);
