@@ -286,7 +286,8 @@ Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
 Result<std::string> locate_transactions_header(const std::string& path) {
     auto bytes = load_file_bytes(path, "", "");
     if (!bytes.ok()) return std::move(bytes).take_error();
-    auto located = locate_transactions_header_in(bytes->view());
+    // Join once: a second pass would drop the "\r" of a line that ends "\r\r\n" as well.
+    auto located = locate_transactions_header_in(bytes->view(), false);
     if (!located.ok()) return std::move(located).take_error();
     return join_lines(located->text());
 }
