@@ -118,6 +118,10 @@ def main():
     print("our parts (best run, wall)   orders reader %.3f s, transaction reader %.3f s, "
           "analysis %.3f s, JSON %.3f s" % (parts["ordersReader"], parts["transactionReader"],
                                             parts["analysis"], parts["json"]))
+    if "ordersHeldBytes" in parts:
+        print("our memory (best run)        %.0f MB held after the orders report, %.0f MB at the "
+              "transaction reader's height" % (parts["ordersHeldBytes"] / 1e6,
+                                               parts["transactionsPeakBytes"] / 1e6))
     print("load average while running  %8.1f" % load)
     print(json.dumps(result))
 
