@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "common/columns.hpp"
@@ -295,17 +296,61 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
     totals.order_ids_seen.reserve(expected);
+    // Each pair is entered a few rows after it is read, its slots having been fetched from
+    // memory meanwhile; pairs are entered in file order all the same. A field the CSV reader
+    // rewrote (not a view of `text`) lasts only until the next record, so it is entered at once,
+    // after every pair before it.
+    struct Pending {
+        std::string_view order_id;
+        std::string_view sku;
+        std::size_t hash = 0;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Pending, kAhead> pending;
+    std::size_t pending_first = 0;
+    std::size_t pending_count = 0;
+    const auto enter = [&](const Pending& pair) {
+        auto [entry, added] = sku_by_order.try_emplace_stored(
+            pair.order_id, pair.hash,
+            [&](std::string_view id) { return texts.intern(id, pair.hash, TextPool::Kind::key); });
+        if (added) entry->second = texts.intern(pair.sku);
+    };
+    const auto enter_pending = [&] {
+        for (; pending_count > 0; --pending_count) {
+            enter(pending[pending_first]);
+            pending_first = (pending_first + 1) % kAhead;
+        }
+    };
+    const auto text_start = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto in_text = [&](std::string_view field) {
+        const auto at = reinterpret_cast<std::uintptr_t>(field.data());
+        return at >= text_start && at - text_start <= text.size() &&
+               field.size() <= text.size() - (at - text_start);
+    };
     auto first_pass = for_each_record(text, [&](const CsvRecord& record) {
         std::string_view sku = col.sku(record);
         if (sku.empty()) return;
         std::string_view order_id = col.order_id(record);
         if (order_id.empty()) return;
-        const std::size_t hash = text_hash(order_id);
-        auto [entry, added] = sku_by_order.try_emplace_stored(
-            order_id, hash, [&](auto id) { return texts.intern(id, hash, TextPool::Kind::key); });
-        if (added) entry->second = texts.intern(sku);
+        const Pending pair{order_id, sku, text_hash(order_id)};
+        if (!in_text(order_id) || !in_text(sku)) {
+            enter_pending();
+            enter(pair);
+            return;
+        }
+        sku_by_order.prefetch(pair.hash);
+        texts.prefetch(pair.hash, TextPool::Kind::key);
+        if (pending_count == kAhead) {
+            enter(pending[pending_first]);
+            pending[pending_first] = pair;
+            pending_first = (pending_first + 1) % kAhead;
+        } else {
+            pending[(pending_first + pending_count) % kAhead] = pair;
+            ++pending_count;
+        }
     });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
+    enter_pending();
 
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
