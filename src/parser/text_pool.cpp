@@ -3,11 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace zt {
 
@@ -20,33 +15,6 @@ std::uint32_t hash_tag(std::size_t hash) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
 }
 }  // namespace
-
-namespace detail {
-
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-}  // namespace
-
-void* allocate_table(std::size_t bytes) {
-    if (bytes < kHugePage) return ::operator new(bytes);
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* at = ::operator new (rounded, std::align_val_t{kHugePage});
-#if defined(__linux__)
-    // Only advice: without huge pages the table works the same.
-    ::madvise(at, rounded, MADV_HUGEPAGE);
-#endif
-    return at;
-}
-
-void free_table(void* at, std::size_t bytes) noexcept {
-    if (bytes < kHugePage) {
-        ::operator delete(at);
-        return;
-    }
-    ::operator delete (at, std::align_val_t{kHugePage});
-}
-
-}  // namespace detail
 
 void TextPool::reserve(std::size_t texts, Kind kind) {
     Index& index = kind == Kind::key ? keys_ : labels_;
@@ -88,7 +56,7 @@ std::string_view TextPool::intern_huge(std::string_view text) {
 }
 
 void TextPool::rehash(Index& index, std::size_t slot_count) {
-    auto old = std::move(index.slots);
+    std::vector<Slot> old = std::move(index.slots);
     index.slots.assign(slot_count, Slot{});
     const std::size_t mask = slot_count - 1;
     for (const Slot& slot : old) {

@@ -15,30 +15,6 @@
 
 namespace zt {
 
-namespace detail {
-
-// Storage of the large slot tables: from 2 MiB up it is aligned to 2 MiB and, on Linux, marked
-// for huge pages, so that random probes over a million ids do not also miss the address
-// translation cache on nearly every look-up.
-void* allocate_table(std::size_t bytes);
-void free_table(void* at, std::size_t bytes) noexcept;
-
-template <class T>
-struct TableAllocator {
-    using value_type = T;
-    TableAllocator() = default;
-    template <class U>
-    TableAllocator(const TableAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(allocate_table(n * sizeof(T))); }
-    void deallocate(T* at, std::size_t n) noexcept { free_table(at, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const TableAllocator<U>&) const {
-        return true;
-    }
-};
-
-}  // namespace detail
-
 // The hash every table here uses, so that one computed hash serves them all.
 inline std::size_t text_hash(std::string_view text) {
     return std::hash<std::string_view>{}(text);
@@ -87,7 +63,7 @@ private:
         std::uint32_t size = 0;
     };
     struct Index {
-        std::vector<Slot, detail::TableAllocator<Slot>> slots;  // a power of two, at most half full
+        std::vector<Slot> slots;  // a power of two in size, at most half full
         std::size_t count = 0;
     };
 
@@ -221,8 +197,7 @@ private:
     }
 
     std::vector<Entry> entries_;
-    // A power of two in size, at most half full.
-    std::vector<std::uint64_t, TableAllocator<std::uint64_t>> slots_;
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
 };
 
 struct SetKey {
