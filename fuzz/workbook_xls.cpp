@@ -7,6 +7,7 @@
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet_children;
+    // Files FreeXL loops on end at this limit, well inside the fuzzer's own time-out.
+    zt::xls_time_limit() = std::chrono::seconds(2);
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
         return std::string(dir ? dir : "/tmp") + "/zt-fuzz-xls-" + std::to_string(getpid()) +

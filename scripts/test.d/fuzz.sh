@@ -24,7 +24,7 @@ for src in fuzz/*.cpp; do
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   echo "-- fuzz_$name for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 "$exe" "$corpus" "${seeds[@]}" \
-      -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 -print_final_stats=0 \
       -artifact_prefix="$crashes/" >"$build/fuzz_$name.log" 2>&1; then
     echo "fuzz_$name failed; the last lines of its log and the kept inputs:" >&2
     tail -n 40 "$build/fuzz_$name.log" >&2

@@ -2,6 +2,7 @@
 // The small interface behind read_sheet_rows: one reader per workbook format, each handing its
 // typed cells to a SheetBuilder that keeps only the used rectangle.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,10 @@ Result<std::unique_ptr<WorkbookReader>> open_xlsb(std::string_view bytes,
 Result<std::unique_ptr<WorkbookReader>> open_ods(std::string_view bytes,
                                                  const ReadLimits& limits = {});
 Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path);
+
+// How long the .xls reader's child process may take before the file counts as damaged (FreeXL
+// loops forever on some damaged files). Tests shorten it.
+std::chrono::milliseconds& xls_time_limit();
 
 // The error of a cell written as its name ("#N/A", "#DIV/0!", ...).
 bool error_from_text(std::string_view text, CellError& out);

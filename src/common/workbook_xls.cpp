@@ -2,11 +2,15 @@
 // ISO form; they are turned back into day numbers so that they read like every other format.
 
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -237,6 +241,15 @@ struct Payload {
     }
 };
 
+}  // namespace
+
+std::chrono::milliseconds& xls_time_limit() {
+    static std::chrono::milliseconds limit{30000};
+    return limit;
+}
+
+namespace {
+
 // FreeXL has memory faults on damaged files (found by fuzzing), so it runs in a child process
 // whose crash ends in a failure text instead of taking the program down. `work` builds the
 // answer in the child; the parent gets those bytes, or a failure when the child did not finish.
@@ -265,17 +278,32 @@ Result<std::string> run_isolated(Work&& work) {
     close(fds[1]);
     std::string answer;
     char buffer[1 << 16];
+    const auto deadline = std::chrono::steady_clock::now() + xls_time_limit();
+    bool timed_out = false;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled =
+            poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) break;
+        if (polled == 0) continue;
         ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
+    if (timed_out) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return fail(std::string(kPrefix) + "the workbook is damaged and could not be read");
     }
     return answer;

@@ -1,13 +1,15 @@
-// Inputs the fuzzers found crashing a reader; each must now end in a failure text.
+// Inputs the fuzzers found crashing or hanging a reader; each must now end in a failure text.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "common/workbook.hpp"
+#include "common/workbook_reader.hpp"
 #include "common/workbook_xls_records.hpp"
 
 namespace zt {
@@ -15,7 +17,26 @@ namespace {
 
 const std::string kDir = std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/fuzz_regressions/";
 
-TEST(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
+// FreeXL loops forever on some damaged files; a short limit keeps these tests quick.
+class WorkbookFuzzRegressions : public ::testing::Test {
+protected:
+    void SetUp() override { xls_time_limit() = std::chrono::seconds(2); }
+    void TearDown() override { xls_time_limit() = saved_; }
+
+private:
+    std::chrono::milliseconds saved_ = xls_time_limit();
+};
+
+TEST_F(WorkbookFuzzRegressions, FreeXlEndlessLoopEndsInAFailure) {
+    const std::string path = kDir + "freexl_endless_loop.xls";
+    auto grid = read_sheet_rows(path, "Orders");
+    ASSERT_FALSE(grid.ok());
+    EXPECT_EQ(grid.error(), "Could not open " + path +
+                                " as a spreadsheet: Xls error: the workbook is damaged and could "
+                                "not be read");
+}
+
+TEST_F(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
     // FreeXL itself dies on this file; its child process does, the program does not.
     const std::string path = kDir + "freexl_segfault.xls";
     auto grid = read_sheet_rows(path, "Orders");
@@ -25,7 +46,7 @@ TEST(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
                                 "not be read");
 }
 
-TEST(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
+TEST_F(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
     for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
         SCOPED_TRACE(entry.path().string());
         std::ifstream in(entry.path(), std::ios::binary);
