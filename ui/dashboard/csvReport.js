@@ -173,7 +173,11 @@ export function buildReportCsv(report, skuCosts, label, today = new Date()) {
   row("MONEY TO CHASE");
   row("Item", "Amount", "Count");
   row("Shipped but never settled", leakage.totalRecoverable, leakage.unsettledOrders.length);
-  row("Fee variance to review (NOT confirmed as owed)", leakage.feeOutlierExcess, leakage.feeOutliers.length);
+  row(
+    "Fee variance to review (NOT confirmed as owed)",
+    leakage.feeOutlierExcess,
+    leakage.feeOutliers.length,
+  );
   row("Settled but not yet released to bank", leakage.pendingRelease, "");
   row("Reimbursements already received", leakage.reimbursementsReceived, "");
   row("Weight handling fees already reversed by Amazon", leakage.weightHandlingReversals, "");
@@ -183,7 +187,14 @@ export function buildReportCsv(report, skuCosts, label, today = new Date()) {
     row("ORDERS WITH NO PAYOUT");
     row("Order ID", "SKU", "Purchase date", "Status", "Value", "Value is estimated");
     for (const o of leakage.unsettledOrders) {
-      row(o.orderId, o.sku, o.purchaseDate, o.status, o.itemPrice, o.priceIsEstimated ? "yes - SKU average used" : "no");
+      row(
+        o.orderId,
+        o.sku,
+        o.purchaseDate,
+        o.status,
+        o.itemPrice,
+        o.priceIsEstimated ? "yes - SKU average used" : "no",
+      );
     }
     blank();
   }
@@ -203,9 +214,12 @@ export function buildReportCsv(report, skuCosts, label, today = new Date()) {
 
   if (leakage.feeOutliers.length > 0) {
     row("FEE VARIANCE TO REVIEW");
-    row("A higher weight slab can be a legitimate delivery-zone difference. Verify before claiming.");
+    row(
+      "A higher weight slab can be a legitimate delivery-zone difference. Verify before claiming.",
+    );
     row("Order ID", "SKU", "Fee charged", "Typical fee for SKU", "Excess");
-    for (const f of leakage.feeOutliers) row(f.orderId, f.sku, f.feeCharged, f.typicalFee, f.excess);
+    for (const f of leakage.feeOutliers)
+      row(f.orderId, f.sku, f.feeCharged, f.typicalFee, f.excess);
   }
 
   return rows.map((cells) => cells.map(csvCell).join(",")).join("\r\n");
@@ -243,6 +257,9 @@ export async function exportReportCsv(report, skuCosts, label, deps = {}) {
     const path = await saveReportCsv(report, skuCosts, label, deps);
     return path ? { kind: "ok", text: `Saved to ${path}` } : null;
   } catch (failure) {
-    return { kind: "error", text: `Export failed: ${typeof failure === "string" ? failure : String(failure)}` };
+    return {
+      kind: "error",
+      text: `Export failed: ${typeof failure === "string" ? failure : String(failure)}`,
+    };
   }
 }

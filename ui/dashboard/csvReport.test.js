@@ -1,6 +1,12 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, test, vi } from "vitest";
-import { buildReportCsv, csvCell, exportReportCsv, reportCsvFileName, saveReportCsv } from "./csvReport.js";
+import {
+  buildReportCsv,
+  csvCell,
+  exportReportCsv,
+  reportCsvFileName,
+  saveReportCsv,
+} from "./csvReport.js";
 import { cost, makeReport, skuRow } from "./testReport.js";
 
 const today = new Date("2026-10-05T20:00:00Z"); // 6 Oct in India, still 5 Oct in UTC
@@ -35,9 +41,29 @@ describe("csvCell", () => {
 describe("reportCsvFileName", () => {
   test.each([
     [{ ordersMonth: "2026-08" }, "Amazon", "zentally-amazon-2026-08.csv"],
-    [{ ordersMonth: null, ordersDateRange: { start: "2026-07-28", end: "2026-08-03" } }, "Amazon", "zentally-amazon-2026-07-28-to-2026-08-03.csv"],
-    [{ ordersMonth: null, ordersDateRange: { start: null, end: null }, dateRange: { start: "2026-08-02", end: null } }, "Flipkart", "zentally-flipkart-2026-08-02-to-end.csv"],
-    [{ ordersMonth: null, ordersDateRange: { start: null, end: null }, dateRange: { start: null, end: null } }, "Amazon", "zentally-amazon-start-to-end.csv"],
+    [
+      { ordersMonth: null, ordersDateRange: { start: "2026-07-28", end: "2026-08-03" } },
+      "Amazon",
+      "zentally-amazon-2026-07-28-to-2026-08-03.csv",
+    ],
+    [
+      {
+        ordersMonth: null,
+        ordersDateRange: { start: null, end: null },
+        dateRange: { start: "2026-08-02", end: null },
+      },
+      "Flipkart",
+      "zentally-flipkart-2026-08-02-to-end.csv",
+    ],
+    [
+      {
+        ordersMonth: null,
+        ordersDateRange: { start: null, end: null },
+        dateRange: { start: null, end: null },
+      },
+      "Amazon",
+      "zentally-amazon-start-to-end.csv",
+    ],
   ])("%j", (report, label, want) => {
     expect(reportCsvFileName(report, label)).toBe(want);
   });
@@ -47,13 +73,35 @@ describe("reportCsvFileName", () => {
 // a multi-SKU order, fee outliers, texts that need quoting, a SKU without a cost row.
 function fullReport() {
   return makeReport({
-    coverage: { ...makeReport().coverage, sufficient: false, ordersBeforePaymentsStart: 2, suggestedPaymentsStart: "2026-07-31" },
+    coverage: {
+      ...makeReport().coverage,
+      sufficient: false,
+      ordersBeforePaymentsStart: 2,
+      suggestedPaymentsStart: "2026-07-31",
+    },
     adSpend: 1200.5,
-    otherCharges: { lines: [{ key: "storage_fees", label: "Storage fees", amount: 300, ofWhich: false }], total: 300 },
+    otherCharges: {
+      lines: [{ key: "storage_fees", label: "Storage fees", amount: 300, ofWhich: false }],
+      total: 300,
+    },
     leakage: {
       unsettledOrders: [
-        { orderId: "402-1", sku: "A-1", purchaseDate: "2026-08-29", status: "Shipped", itemPrice: 999, priceIsEstimated: false },
-        { orderId: "402-2", sku: "B-2", purchaseDate: "2026-08-30", status: "Shipped", itemPrice: 450.25, priceIsEstimated: true },
+        {
+          orderId: "402-1",
+          sku: "A-1",
+          purchaseDate: "2026-08-29",
+          status: "Shipped",
+          itemPrice: 999,
+          priceIsEstimated: false,
+        },
+        {
+          orderId: "402-2",
+          sku: "B-2",
+          purchaseDate: "2026-08-30",
+          status: "Shipped",
+          itemPrice: 450.25,
+          priceIsEstimated: true,
+        },
       ],
       unsettledValue: 1449.25,
       feeOutliers: [{ orderId: "402-9", sku: "A-1", feeCharged: 120, typicalFee: 60, excess: 60 }],
@@ -64,8 +112,27 @@ function fullReport() {
       totalRecoverable: 1449.25,
     },
     skuBreakdown: [
-      skuRow("A-1", { productName: 'Steel bottle, 1 L "large"', asin: "B0A1", unitsSold: 8, netProductSales: 8000, attributedFees: 1600, ordersTotal: 7, ordersReturned: 1, unitsKept: 7, unitsReturned: 1, returnRate: 14.285714285714286 }),
-      skuRow("B-2", { productName: "Lid", asin: "B0B2", unitsSold: 4, netProductSales: 2000, attributedFees: 400, ordersTotal: 3, unitsKept: 4 }),
+      skuRow("A-1", {
+        productName: 'Steel bottle, 1 L "large"',
+        asin: "B0A1",
+        unitsSold: 8,
+        netProductSales: 8000,
+        attributedFees: 1600,
+        ordersTotal: 7,
+        ordersReturned: 1,
+        unitsKept: 7,
+        unitsReturned: 1,
+        returnRate: 14.285714285714286,
+      }),
+      skuRow("B-2", {
+        productName: "Lid",
+        asin: "B0B2",
+        unitsSold: 4,
+        netProductSales: 2000,
+        attributedFees: 400,
+        ordersTotal: 3,
+        unitsKept: 4,
+      }),
     ],
     multiSkuOrders: [
       {
@@ -95,19 +162,39 @@ describe("buildReportCsv", () => {
     expect(text.endsWith("Weight handling fees already reversed by Amazon,0,\r\n")).toBe(true);
     expect(text).not.toContain("WARNING");
     expect(text).toContain("Transaction rows processed,30\r\n\r\nORDERS\r\n");
-    expect(text).toContain("B-2,Lid,,3,4,4,0,0,0,0,2000,400,20,0,0,0,0,0,0,1600,80,no - COGS counted as 0\r\n");
+    expect(text).toContain(
+      "B-2,Lid,,3,4,4,0,0,0,0,2000,400,20,0,0,0,0,0,0,1600,80,no - COGS counted as 0\r\n",
+    );
   });
 
   test("no orders: empty share cells and a 0.0% return rate", () => {
-    const counts = { total: 0, delivered: 0, inTransit: 0, returned: 0, rto: 0, cancelled: 0, pending: 0, other: 0, successful: 0, returnRate: 0 };
-    const text = buildReportCsv(makeReport({ orderCounts: counts, ordersMonth: null }), [], "Amazon", today);
+    const counts = {
+      total: 0,
+      delivered: 0,
+      inTransit: 0,
+      returned: 0,
+      rto: 0,
+      cancelled: 0,
+      pending: 0,
+      other: 0,
+      successful: 0,
+      returnRate: 0,
+    };
+    const text = buildReportCsv(
+      makeReport({ orderCounts: counts, ordersMonth: null }),
+      [],
+      "Amazon",
+      today,
+    );
     expect(text).toContain("Delivered,0,\r\n");
     expect(text).toContain("Return rate (returned + RTO),,0.0%\r\n");
     expect(text).toContain("Order month,(spans months)\r\n");
   });
 
   test("payments ending too soon give the other warning", () => {
-    const report = makeReport({ coverage: { ...makeReport().coverage, sufficient: false, trailingDays: 9 } });
+    const report = makeReport({
+      coverage: { ...makeReport().coverage, sufficient: false, trailingDays: 9 },
+    });
     expect(buildReportCsv(report, [], "Amazon", today)).toContain(
       "WARNING,Payments end only 9 days after the last order. Figures are incomplete - re-export payments through 2026-09-20.\r\n\r\n",
     );
@@ -148,11 +235,18 @@ describe("saving", () => {
   });
 
   test.each([
-    ["a refusal text", "Could not write /ro/aug.csv: Permission denied (os error 13)", "Export failed: Could not write /ro/aug.csv: Permission denied (os error 13)"],
+    [
+      "a refusal text",
+      "Could not write /ro/aug.csv: Permission denied (os error 13)",
+      "Export failed: Could not write /ro/aug.csv: Permission denied (os error 13)",
+    ],
     ["an error object", new Error("dialog gone"), "Export failed: Error: dialog gone"],
   ])("failed with %s", async (_, failure, text) => {
     const invoke = vi.fn().mockRejectedValue(failure);
     const saveDialog = vi.fn().mockResolvedValue("/ro/aug.csv");
-    expect(await exportReportCsv(report, [], "Amazon", { saveDialog, invoke })).toEqual({ kind: "error", text });
+    expect(await exportReportCsv(report, [], "Amazon", { saveDialog, invoke })).toEqual({
+      kind: "error",
+      text,
+    });
   });
 });

@@ -1,6 +1,12 @@
 // The dashboard's texts and the choices behind them, apart from how they are drawn.
 
-import { formatCount, formatDate, formatDateRange, formatMonth, formatRupees } from "../data/format.js";
+import {
+  formatCount,
+  formatDate,
+  formatDateRange,
+  formatMonth,
+  formatRupees,
+} from "../data/format.js";
 import { fixed, formatShare } from "./profit.js";
 
 export { formatCount };

@@ -53,7 +53,9 @@ export function buildInsights(report, skuCosts) {
     add(
       "loss-making-sku",
       "critical",
-      losing.length === 1 ? `${worst.sku} is losing money` : `${losing.length} SKUs are losing money`,
+      losing.length === 1
+        ? `${worst.sku} is losing money`
+        : `${losing.length} SKUs are losing money`,
       `${worst.sku} is the worst at ${formatRupees(worst.profit)} after fees and cost of goods. Reprice it, cut its ads, or stop selling it.`,
     );
   }
@@ -119,7 +121,10 @@ export function buildInsights(report, skuCosts) {
 
   if (found.length === 0) {
     // The strongest: highest profit, the first in report order among equals.
-    const best = costed.reduce((top, row) => (top === null || row.profit > top.profit ? row : top), null);
+    const best = costed.reduce(
+      (top, row) => (top === null || row.profit > top.profit ? row : top),
+      null,
+    );
     add(
       "all-clear",
       "good",

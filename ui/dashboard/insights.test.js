@@ -3,7 +3,18 @@ import { buildInsights, feeLineAmount } from "./insights.js";
 import { cost, makeReport, skuRow } from "./testReport.js";
 
 // A quiet month: every rule below its threshold, both SKUs costed and profitable.
-const quietCounts = { total: 10, delivered: 10, inTransit: 0, returned: 0, rto: 0, cancelled: 0, pending: 0, other: 0, successful: 10, returnRate: 0 };
+const quietCounts = {
+  total: 10,
+  delivered: 10,
+  inTransit: 0,
+  returned: 0,
+  rto: 0,
+  cancelled: 0,
+  pending: 0,
+  other: 0,
+  successful: 10,
+  returnRate: 0,
+};
 const quiet = (overrides = {}) => makeReport({ orderCounts: quietCounts, ...overrides });
 const costs = [cost("A-1", 100), cost("B-2", 50)];
 const ids = (list) => list.map((i) => i.id);
@@ -30,7 +41,8 @@ describe("buildInsights thresholds", () => {
       id: "ad-spend",
       severity: "critical",
       title: "Advertising is 30% of revenue",
-      detail: "₹3,000 on ads against ₹10,000 of sales. Anything above roughly 15% needs the margin to support it.",
+      detail:
+        "₹3,000 on ads against ₹10,000 of sales. Anything above roughly 15% needs the margin to support it.",
     });
   });
 
@@ -44,8 +56,15 @@ describe("buildInsights thresholds", () => {
 
   test("the fee detail names weight handling, ₹0 when the report has no such line", () => {
     const withLine = quiet({ fees: { ...makeReport().fees, total: 4000 } });
-    expect(buildInsights(withLine, costs)[0].detail).toBe("₹4,000 in marketplace fees, of which ₹300 is weight handling.");
-    const flipkart = quiet({ fees: { lines: [{ key: "commission", label: "Commission", amount: 4000, ofWhich: false }], total: 4000 } });
+    expect(buildInsights(withLine, costs)[0].detail).toBe(
+      "₹4,000 in marketplace fees, of which ₹300 is weight handling.",
+    );
+    const flipkart = quiet({
+      fees: {
+        lines: [{ key: "commission", label: "Commission", amount: 4000, ofWhich: false }],
+        total: 4000,
+      },
+    });
     expect(buildInsights(flipkart, costs)[0]).toMatchObject({
       title: "Marketplace fees take 40% of revenue",
       detail: "₹4,000 in marketplace fees, of which ₹0 is weight handling.",
@@ -67,9 +86,12 @@ describe("buildInsights thresholds", () => {
     const report = quiet({ orderCounts: { ...quietCounts, returned: 2, rto: 1, returnRate: 30 } });
     expect(buildInsights(report, costs)[0]).toMatchObject({
       title: "30% of orders came back",
-      detail: "2 returned by buyers and 1 sent back by the courier, out of 10 orders. Each one still cost you fees and shipping.",
+      detail:
+        "2 returned by buyers and 1 sent back by the courier, out of 10 orders. Each one still cost you fees and shipping.",
     });
-    const empty = quiet({ orderCounts: { ...quietCounts, total: 0, delivered: 0, returnRate: 50 } });
+    const empty = quiet({
+      orderCounts: { ...quietCounts, total: 0, delivered: 0, returnRate: 50 },
+    });
     expect(ids(buildInsights(empty, costs))).not.toContain("return-rate");
   });
 
@@ -80,7 +102,11 @@ describe("buildInsights thresholds", () => {
     const report = quiet({ orderCounts: { ...quietCounts, delivered: 10 - cancelled, cancelled } });
     const found = buildInsights(report, costs).find((i) => i.id === "cancellations");
     expect(Boolean(found)).toBe(fires);
-    if (fires) expect(found).toMatchObject({ title: "10% of orders were cancelled", detail: "1 of 10. High cancellations usually mean stock-outs or slow dispatch." });
+    if (fires)
+      expect(found).toMatchObject({
+        title: "10% of orders were cancelled",
+        detail: "1 of 10. High cancellations usually mean stock-outs or slow dispatch.",
+      });
   });
 
   test("gross revenue 0: no share-based insight, cancellations still use the order total", () => {
@@ -96,7 +122,11 @@ describe("buildInsights thresholds", () => {
 
 describe("losing SKUs and costs", () => {
   const losing = (...profits) =>
-    quiet({ skuBreakdown: profits.map(([sku, sales]) => skuRow(sku, { netProductSales: sales, unitsKept: 1 })) });
+    quiet({
+      skuBreakdown: profits.map(([sku, sales]) =>
+        skuRow(sku, { netProductSales: sales, unitsKept: 1 }),
+      ),
+    });
 
   test("exactly one losing SKU is named in the title", () => {
     const found = buildInsights(losing(["A-1", 50], ["B-2", 500]), costs)[0];
@@ -104,7 +134,8 @@ describe("losing SKUs and costs", () => {
       id: "loss-making-sku",
       severity: "critical",
       title: "A-1 is losing money",
-      detail: "A-1 is the worst at −₹50 after fees and cost of goods. Reprice it, cut its ads, or stop selling it.",
+      detail:
+        "A-1 is the worst at −₹50 after fees and cost of goods. Reprice it, cut its ads, or stop selling it.",
     });
   });
 
@@ -122,7 +153,8 @@ describe("losing SKUs and costs", () => {
       id: "missing-costs",
       severity: "warning",
       title: "1 SKU have no cost price",
-      detail: "Their cost counts as ₹0, so the profit above is better than the truth. Add prices in the SKU cost manager.",
+      detail:
+        "Their cost counts as ₹0, so the profit above is better than the truth. Add prices in the SKU cost manager.",
     });
     expect(buildInsights(report, [])[0].title).toBe("2 SKUs have no cost price");
   });
@@ -130,20 +162,44 @@ describe("losing SKUs and costs", () => {
 
 describe("money to chase and coverage", () => {
   const unsettled = (n) =>
-    Array.from({ length: n }, (_, i) => ({ orderId: `O-${i}`, sku: "A-1", purchaseDate: "2026-08-03", status: "Shipped", itemPrice: 100, priceIsEstimated: false }));
+    Array.from({ length: n }, (_, i) => ({
+      orderId: `O-${i}`,
+      sku: "A-1",
+      purchaseDate: "2026-08-03",
+      status: "Shipped",
+      itemPrice: 100,
+      priceIsEstimated: false,
+    }));
 
   test.each([
     [1, "1 order Amazon has not paid for. Raise a case before the claim window closes."],
     [3, "3 orders Amazon has not paid for. Raise a case before the claim window closes."],
   ])("%d unsettled", (n, detail) => {
-    const report = quiet({ leakage: { ...makeReport().leakage, unsettledOrders: unsettled(n), totalRecoverable: n * 100 } });
-    expect(only(report)).toEqual({ id: "recoverable", severity: "warning", title: `₹${n * 100} shipped but never settled`, detail });
+    const report = quiet({
+      leakage: {
+        ...makeReport().leakage,
+        unsettledOrders: unsettled(n),
+        totalRecoverable: n * 100,
+      },
+    });
+    expect(only(report)).toEqual({
+      id: "recoverable",
+      severity: "warning",
+      title: `₹${n * 100} shipped but never settled`,
+      detail,
+    });
   });
 
   const coverage = (fields) => quiet({ coverage: { ...makeReport().coverage, ...fields } });
 
   test("orders before the payments start: only the start insight, never both", () => {
-    const found = only(coverage({ ordersBeforePaymentsStart: 3, sufficient: false, suggestedPaymentsStart: "2026-07-31" }));
+    const found = only(
+      coverage({
+        ordersBeforePaymentsStart: 3,
+        sufficient: false,
+        suggestedPaymentsStart: "2026-07-31",
+      }),
+    );
     expect(found).toEqual({
       id: "coverage-start",
       severity: "critical",
@@ -161,7 +217,8 @@ describe("money to chase and coverage", () => {
       id: "coverage",
       severity: "critical",
       title: "The payments file does not cover the whole month",
-      detail: "It ends 5 days after the last order. Re-export through 2026-09-20 — revenue is understated until you do.",
+      detail:
+        "It ends 5 days after the last order. Re-export through 2026-09-20 — revenue is understated until you do.",
     });
   });
 });
@@ -169,7 +226,10 @@ describe("money to chase and coverage", () => {
 describe("all clear and ordering", () => {
   test("names the strongest costed SKU, the first among equals", () => {
     const report = quiet({
-      skuBreakdown: [skuRow("A-1", { netProductSales: 900 }), skuRow("B-2", { netProductSales: 900 })],
+      skuBreakdown: [
+        skuRow("A-1", { netProductSales: 900 }),
+        skuRow("B-2", { netProductSales: 900 }),
+      ],
     });
     expect(only(report)).toEqual({
       id: "all-clear",
@@ -181,15 +241,24 @@ describe("all clear and ordering", () => {
 
   test("without any costed SKU the reassurance is generic", () => {
     const report = quiet({ skuBreakdown: [] });
-    expect(only(report, []).detail).toBe("Fees, returns and advertising are all within normal ranges.");
+    expect(only(report, []).detail).toBe(
+      "Fees, returns and advertising are all within normal ranges.",
+    );
   });
 
   test("critical first, rule order kept within a severity", () => {
     const report = quiet({
       orderCounts: { ...quietCounts, returned: 1, returnRate: 10 },
-      skuBreakdown: [skuRow("A-1", { netProductSales: -10, unitsKept: 1 }), skuRow("NEW", { netProductSales: 10 })],
+      skuBreakdown: [
+        skuRow("A-1", { netProductSales: -10, unitsKept: 1 }),
+        skuRow("NEW", { netProductSales: 10 }),
+      ],
     });
-    expect(ids(buildInsights(report, costs))).toEqual(["loss-making-sku", "return-rate", "missing-costs"]);
+    expect(ids(buildInsights(report, costs))).toEqual([
+      "loss-making-sku",
+      "return-rate",
+      "missing-costs",
+    ]);
   });
 });
 

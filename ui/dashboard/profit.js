@@ -101,7 +101,9 @@ export function profitLossLines(report, figures) {
   if (other.total !== 0) {
     const line = { label: "Other account charges", amount: other.total, deduct: true };
     if (other.lines.length > 0) {
-      line.hint = other.lines.map((l) => `${l.label.toLowerCase()} ${formatRupees(l.amount)}`).join(", ");
+      line.hint = other.lines
+        .map((l) => `${l.label.toLowerCase()} ${formatRupees(l.amount)}`)
+        .join(", ");
     }
     lines.push(line);
   }

@@ -19,9 +19,19 @@ describe("profitFigures", () => {
   });
 
   test.each([
-    { name: "one SKU without a cost hides ROI", costs: [cost("A-1", 100)], showRoi: false, uncosted: ["B-2"] },
+    {
+      name: "one SKU without a cost hides ROI",
+      costs: [cost("A-1", 100)],
+      showRoi: false,
+      uncosted: ["B-2"],
+    },
     { name: "no costs at all", costs: [], showRoi: false, uncosted: ["A-1", "B-2"] },
-    { name: "every SKU costed", costs: [cost("A-1", 10), cost("B-2", 10)], showRoi: true, uncosted: [] },
+    {
+      name: "every SKU costed",
+      costs: [cost("A-1", 10), cost("B-2", 10)],
+      showRoi: true,
+      uncosted: [],
+    },
   ])("$name", ({ costs, showRoi, uncosted }) => {
     const f = profitFigures(makeReport(), costs);
     expect(f.showRoi).toBe(showRoi);
@@ -29,7 +39,9 @@ describe("profitFigures", () => {
   });
 
   test("all units returned: cost of goods 0, so ROI 0 and hidden", () => {
-    const report = makeReport({ skuBreakdown: [skuRow("A-1", { unitsSold: 2, netProductSales: 100 })] });
+    const report = makeReport({
+      skuBreakdown: [skuRow("A-1", { unitsSold: 2, netProductSales: 100 })],
+    });
     const f = profitFigures(report, [cost("A-1", 100)]);
     expect(f.cogs).toBe(0);
     expect(f.roiPct).toBe(0);
@@ -63,7 +75,15 @@ describe("profitFigures", () => {
 
   test("a SKU row carries its cost, profit and percentages", () => {
     const [top] = profitFigures(makeReport(), [cost("A-1", 100, 18, 5, 2)]).skuRows;
-    expect(top).toMatchObject({ sku: "A-1", hasCost: true, landedCost: 125, cogs: 875, profit: 5525, feePct: 20, returnPct: 0 });
+    expect(top).toMatchObject({
+      sku: "A-1",
+      hasCost: true,
+      landedCost: 125,
+      cogs: 875,
+      profit: 5525,
+      feePct: 20,
+      returnPct: 0,
+    });
     expect(top.marginPct).toBeCloseTo(69.0625, 10);
   });
 });
@@ -92,7 +112,10 @@ describe("profitLossLines", () => {
         total: 250,
       },
     });
-    const lines = profitLossLines(report, profitFigures(report, [cost("A-1", 100), cost("B-2", 10)]));
+    const lines = profitLossLines(
+      report,
+      profitFigures(report, [cost("A-1", 100), cost("B-2", 10)]),
+    );
     expect(lines.map((l) => [l.label, l.amount, l.emphasis, l.deduct])).toEqual([
       ["Amazon settled for this month's orders", 7000, "opening", undefined],
       ["Advertising", 1000, undefined, true],
@@ -109,14 +132,23 @@ describe("profitLossLines", () => {
 
   test("no advertising or account charges: those lines are left out; a loss is named", () => {
     const report = makeReport({ netSettlementTotal: 500 });
-    const lines = profitLossLines(report, profitFigures(report, [cost("A-1", 100), cost("B-2", 50)]));
-    expect(lines.map((l) => l.label)).toEqual(["Amazon settled for this month's orders", "Cost of goods", "Net loss"]);
+    const lines = profitLossLines(
+      report,
+      profitFigures(report, [cost("A-1", 100), cost("B-2", 50)]),
+    );
+    expect(lines.map((l) => l.label)).toEqual([
+      "Amazon settled for this month's orders",
+      "Cost of goods",
+      "Net loss",
+    ]);
     expect(lines.at(-1).amount).toBe(500 - 900);
   });
 
   test("account charges without lines have no hint", () => {
     const report = makeReport({ otherCharges: { lines: [], total: 40 } });
-    const line = profitLossLines(report, profitFigures(report, [])).find((l) => l.label === "Other account charges");
+    const line = profitLossLines(report, profitFigures(report, [])).find(
+      (l) => l.label === "Other account charges",
+    );
     expect(line).not.toHaveProperty("hint");
   });
 });

@@ -53,12 +53,27 @@ export function makeReport(overrides = {}) {
       ordersBeforePaymentsStart: 0,
       suggestedPaymentsStart: "2026-08-01",
     },
-    revenue: { productSales: 10000, shippingCredits: 200, promotionalRebates: -200, grossRevenue: 10000 },
+    revenue: {
+      productSales: 10000,
+      shippingCredits: 200,
+      promotionalRebates: -200,
+      grossRevenue: 10000,
+    },
     fees: {
       lines: [
-        { key: "selling_fees", label: "Selling fees (referral + closing)", amount: 1500, ofWhich: false },
+        {
+          key: "selling_fees",
+          label: "Selling fees (referral + closing)",
+          amount: 1500,
+          ofWhich: false,
+        },
         { key: "fba_fees", label: "FBA fees", amount: 500, ofWhich: false },
-        { key: "weight_handling_fees", label: "of which weight handling", amount: 300, ofWhich: true },
+        {
+          key: "weight_handling_fees",
+          label: "of which weight handling",
+          amount: 300,
+          ofWhich: true,
+        },
       ],
       total: 2000,
     },
@@ -79,12 +94,32 @@ export function makeReport(overrides = {}) {
       totalRecoverable: 0,
     },
     skuBreakdown: [
-      skuRow("A-1", { productName: "Steel bottle", unitsSold: 8, netProductSales: 8000, attributedFees: 1600, ordersTotal: 7, unitsKept: 7 }),
-      skuRow("B-2", { productName: "Lid", unitsSold: 4, netProductSales: 2000, attributedFees: 400, ordersTotal: 3, unitsKept: 4 }),
+      skuRow("A-1", {
+        productName: "Steel bottle",
+        unitsSold: 8,
+        netProductSales: 8000,
+        attributedFees: 1600,
+        ordersTotal: 7,
+        unitsKept: 7,
+      }),
+      skuRow("B-2", {
+        productName: "Lid",
+        unitsSold: 4,
+        netProductSales: 2000,
+        attributedFees: 400,
+        ordersTotal: 3,
+        unitsKept: 4,
+      }),
     ],
     stateBreakdown: [],
     multiSkuOrders: [],
-    formatCheck: { missingColumns: [], unknownColumns: [], unrecognisedCharges: [], unrecognisedTotal: -0, clean: true },
+    formatCheck: {
+      missingColumns: [],
+      unknownColumns: [],
+      unrecognisedCharges: [],
+      unrecognisedTotal: -0,
+      clean: true,
+    },
     ...overrides,
   };
 }

@@ -1,7 +1,6 @@
 import { Check, FileText, TriangleAlert, X } from "lucide-react";
 import { fileBaseName, formatCount } from "../data/format.js";
 
-
 function boxClasses(isDragOver, hasFiles) {
   if (isDragOver)
     return "border-solid border-neutral-500 bg-neutral-200/70 dark:border-neutral-400 dark:bg-neutral-800";

@@ -2,7 +2,20 @@
 // the warnings that compare the dates found in the uploaded files with that window.
 // Everything here works on local calendar dates; times of day play no part.
 
-export const SHORT_MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+export const SHORT_MONTHS = [
+  "Jan",
+  "Feb",
+  "Mar",
+  "Apr",
+  "May",
+  "Jun",
+  "Jul",
+  "Aug",
+  "Sep",
+  "Oct",
+  "Nov",
+  "Dec",
+];
 export const LONG_MONTHS = [
   "January",
   "February",
@@ -124,7 +137,8 @@ function ordersWarning(ordersPreview, selectedWindow, today) {
 
 function transactionsWarning(ordersPreview, transactionsPreview, selectedWindow, today) {
   if (!hasDates(transactionsPreview)) return null;
-  const month = ordersPreview?.month || ordersPreview?.busiestMonth || monthOfWindow(selectedWindow.key);
+  const month =
+    ordersPreview?.month || ordersPreview?.busiestMonth || monthOfWindow(selectedWindow.key);
   const w = windowForMonth(month, today);
   const start = w.transactions.from;
   const end = w.transactions.to;

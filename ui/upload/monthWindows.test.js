@@ -118,8 +118,20 @@ describe("dayDifference", () => {
 describe("checkReportDates", () => {
   const today = day(2026, 10, 15);
   const august = monthWindow(2026, 7, today);
-  const augustOrders = { rows: 400, firstDate: "2026-08-01", lastDate: "2026-08-31", month: "2026-08", busiestMonth: "2026-08" };
-  const tx = (firstDate, lastDate) => ({ rows: 600, firstDate, lastDate, month: null, busiestMonth: null });
+  const augustOrders = {
+    rows: 400,
+    firstDate: "2026-08-01",
+    lastDate: "2026-08-31",
+    month: "2026-08",
+    busiestMonth: "2026-08",
+  };
+  const tx = (firstDate, lastDate) => ({
+    rows: 600,
+    firstDate,
+    lastDate,
+    month: null,
+    busiestMonth: null,
+  });
   const augustFix = { from: "08/01/2026", to: "09/20/2026" };
 
   test.each([
@@ -179,7 +191,13 @@ describe("checkReportDates", () => {
   });
 
   test("an orders report spanning months: the fix is the busiest month, else the selected one", () => {
-    const spanning = { rows: 10, firstDate: "2026-07-20", lastDate: "2026-08-31", month: null, busiestMonth: "2026-07" };
+    const spanning = {
+      rows: 10,
+      firstDate: "2026-07-20",
+      lastDate: "2026-08-31",
+      month: null,
+      busiestMonth: "2026-07",
+    };
     const [withBusiest] = checkReportDates(spanning, null, august, today);
     expect(withBusiest).toEqual({
       slot: "orders",
@@ -194,7 +212,13 @@ describe("checkReportDates", () => {
   });
 
   test("the orders warning comes first, and the orders report's month decides the window", () => {
-    const spanning = { rows: 10, firstDate: "2026-07-20", lastDate: "2026-08-31", month: null, busiestMonth: "2026-07" };
+    const spanning = {
+      rows: 10,
+      firstDate: "2026-07-20",
+      lastDate: "2026-08-31",
+      month: null,
+      busiestMonth: "2026-07",
+    };
     const warnings = checkReportDates(spanning, tx("2026-08-01", "2026-09-20"), august, today);
     expect(warnings.map((w) => w.slot)).toEqual(["orders", "transactions"]);
     expect(warnings[1].title).toBe("This transaction report starts too late");
@@ -206,14 +230,26 @@ describe("checkReportDates", () => {
     expect(checkReportDates(null, marchTx, august, today)[0].title).toBe(
       "This transaction report is for a different month, not August",
     );
-    const marchOrders = { ...augustOrders, firstDate: "2026-03-01", lastDate: "2026-03-31", month: "2026-03" };
+    const marchOrders = {
+      ...augustOrders,
+      firstDate: "2026-03-01",
+      lastDate: "2026-03-31",
+      month: "2026-03",
+    };
     expect(checkReportDates(marchOrders, marchTx, august, today)).toEqual([]);
   });
 
   test("an unsettled window compares with today", () => {
     const september = monthWindow(2026, 8, today);
-    const septOrders = { ...augustOrders, firstDate: "2026-09-01", lastDate: "2026-09-30", month: "2026-09" };
-    expect(checkReportDates(septOrders, tx("2026-09-01", "2026-10-13"), september, today)).toEqual([]);
+    const septOrders = {
+      ...augustOrders,
+      firstDate: "2026-09-01",
+      lastDate: "2026-09-30",
+      month: "2026-09",
+    };
+    expect(checkReportDates(septOrders, tx("2026-09-01", "2026-10-13"), september, today)).toEqual(
+      [],
+    );
     const [early] = checkReportDates(septOrders, tx("2026-09-01", "2026-10-12"), september, today);
     expect(early.title).toBe("This transaction report ends too early");
     expect(early.fix).toEqual({ from: "09/01/2026", to: "10/15/2026" });
