@@ -38,8 +38,10 @@ TEST(UpdaterSignature, ChecksFileKeyIdAndTrustedComment) {
     const std::string key_id = key_id_text(public_key->key_id);
     const std::string other_id = key_id_text(parse_public_key(other.pubkey_setting())->key_id);
     ASSERT_NE(key_id, other_id);
-    // minisign names its key by this id in the public-key file's comment.
-    EXPECT_NE(read_file(key.pub()).find(key_id), std::string::npos);
+    // minisign names its key by this id in the public-key file's comment; minisign 0.11 leaves
+    // out its leading zeros.
+    EXPECT_NE(read_file(key.pub()).find(key_id.substr(key_id.find_first_not_of('0'))),
+              std::string::npos);
 
     struct Case {
         const char* name;
