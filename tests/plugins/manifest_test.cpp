@@ -99,6 +99,50 @@ TEST(UpdaterManifest, PlainHttpOnlyToTheLoopbackAddressAndOnlyWhenAllowed) {
     }
 }
 
+TEST(UpdaterManifest, TheSignedVersionMustBeTheOfferedOneAndNewer) {
+    struct Case {
+        const char* comment;
+        const char* offered;
+        std::optional<std::string> error;
+    };
+    const std::string not_installed = " — it was not installed.";
+    const auto names_no_version = [&](const std::string& comment, const std::string& offered) {
+        return "The update package's signature names no version (its trusted comment is \"" +
+               comment + "\", not \"zentally " + offered + "\")" + not_installed;
+    };
+    const Case cases[] = {
+        {"zentally 3.11.0", "3.11.0", std::nullopt},
+        {"zentally 3.11.0-rc.1+b.7", "3.11.0-rc.1+b.7", std::nullopt},
+        {"zentally 3.11.0+b.7", "3.11.0",
+         "The update package is signed for version 3.11.0+b.7, not 3.11.0 as offered" +
+             not_installed},
+        {"zentally 3.10.1", "3.10.1",
+         "The update package is signed for version 3.10.1, which is not newer than the running "
+         "version 3.10.1" +
+             not_installed},
+        {"zentally 3.10.1-rc.1", "3.10.1-rc.1",
+         "The update package is signed for version 3.10.1-rc.1, which is not newer than the "
+         "running version 3.10.1" +
+             not_installed},
+        {"zentally 3.9.0", "3.9.0",
+         "The update package is signed for version 3.9.0, which is not newer than the running "
+         "version 3.10.1" +
+             not_installed},
+        {"Zentally 3.11.0", "3.11.0", names_no_version("Zentally 3.11.0", "3.11.0")},
+        {"zentally v3.11.0", "3.11.0", names_no_version("zentally v3.11.0", "3.11.0")},
+        {"zentally 3.11.0 ", "3.11.0", names_no_version("zentally 3.11.0 ", "3.11.0")},
+        {"zentally", "3.11.0", names_no_version("zentally", "3.11.0")},
+        {"", "3.11.0", names_no_version("", "3.11.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        UpdateManifest offer;
+        offer.version = c.offered;
+        offer.parsed_version = *parse_version(c.offered);
+        EXPECT_EQ(refuse_signed_version(c.comment, offer, "3.10.1"), c.error);
+    }
+}
+
 TEST(UpdaterManifest, BuiltInSettingsAreUsable) {
     ConfigOutcome built = parse_config(program_config_json());
     ASSERT_TRUE(built.config) << built.error;

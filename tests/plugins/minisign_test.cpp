@@ -11,15 +11,8 @@ using testing::base64;
 using testing::KeyPair;
 using testing::read_file;
 using testing::TempDir;
+using testing::with_trusted_comment;
 using testing::write_file;
-
-// Replaces the text of the signature file's trusted comment, leaving its global signature.
-std::string with_trusted_comment(const std::string& sig_file, const std::string& comment) {
-    const std::string marker = "trusted comment: ";
-    std::size_t start = sig_file.find("\n" + marker) + 1 + marker.size();
-    std::size_t end = sig_file.find('\n', start);
-    return sig_file.substr(0, start) + comment + sig_file.substr(end);
-}
 
 TEST(UpdaterSignature, ChecksFileKeyIdAndTrustedComment) {
     TempDir dir;

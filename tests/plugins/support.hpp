@@ -104,6 +104,14 @@ private:
     fs::path dir_ = folder_.path();
 };
 
+// Replaces the text of a signature file's trusted comment, leaving its global signature.
+inline std::string with_trusted_comment(const std::string& sig_file, const std::string& comment) {
+    const std::string marker = "trusted comment: ";
+    std::size_t start = sig_file.find("\n" + marker) + 1 + marker.size();
+    std::size_t end = sig_file.find('\n', start);
+    return sig_file.substr(0, start) + comment + sig_file.substr(end);
+}
+
 // Runs posted tasks at once and keeps every channel message and event.
 class RecordingHost : public platform::Host {
 public:

@@ -16,6 +16,7 @@ using testing::LocalServer;
 using testing::RecordingHost;
 using testing::Route;
 using testing::TempDir;
+using testing::with_trusted_comment;
 using testing::write_file;
 
 constexpr const char* manifest_path = "/updates/latest.json";
@@ -54,10 +55,13 @@ struct UpdateSite {
         offer("3.11.0", package, true);
     }
 
-    // Serves `version` with the body `served`, signed as the real package.
-    void offer(const std::string& version, const std::string& served, bool send_length) {
-        const std::string sig = base64(key.sign(dir / "package", "timestamp:1"));
-        server.route(manifest_path, Route{200, manifest(version, server.url("/pkg"), sig), true});
+    // Serves `version` with the body `served` and the real package's signature file: as a
+    // release is signed, unless `sig_file` gives another.
+    void offer(const std::string& version, const std::string& served, bool send_length,
+               std::optional<std::string> sig_file = std::nullopt) {
+        if (!sig_file) sig_file = key.sign(dir / "package", "zentally " + version);
+        server.route(manifest_path,
+                     Route{200, manifest(version, server.url("/pkg"), base64(*sig_file)), true});
         server.route("/pkg", Route{200, served, send_length});
     }
 
@@ -79,6 +83,20 @@ std::uint64_t offered_rid(const Plugin& plugin, RecordingHost& host) {
     Answer checked = call_plugin(plugin, "check", Json::object(), host);
     EXPECT_TRUE(checked.ok) << checked.text;
     return Json::parse(checked.text).at("rid").get<std::uint64_t>();
+}
+
+// Checks and installs the site's offer, which must fail with `error` and leave the old program.
+void expect_refused(UpdateSite& site, const std::string& error) {
+    Plugin plugin = site.plugin();
+    RecordingHost host;
+    const std::uint64_t rid = offered_rid(plugin, host);
+    Answer answer = call_plugin(plugin, "download_and_install",
+                                {{"rid", rid}, {"onEvent", "__CHANNEL__:1"}}, host);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, error);
+    EXPECT_EQ(testing::read_file(site.program), "the old program");
+    EXPECT_EQ(site.ended, 0);
+    EXPECT_TRUE(fs::is_empty(site.temp_root));
 }
 
 TEST(UpdaterPlugin, OffersOnlyStrictlyNewerVersions) {
@@ -216,17 +234,43 @@ TEST(UpdaterPlugin, NothingIsReplacedWhenTheDownloadFailsOrIsNotSigned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateSite site;
-        Plugin plugin = site.plugin();
-        RecordingHost host;
-        const std::uint64_t rid = offered_rid(plugin, host);
         site.server.route("/pkg", c.package);
-        Answer answer = call_plugin(plugin, "download_and_install",
-                                    {{"rid", rid}, {"onEvent", "__CHANNEL__:1"}}, host);
-        EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.text, c.error);
-        EXPECT_EQ(testing::read_file(site.program), "the old program");
-        EXPECT_EQ(site.ended, 0);
-        EXPECT_TRUE(fs::is_empty(site.temp_root));
+        expect_refused(site, c.error);
+    }
+}
+
+TEST(UpdaterPlugin, InstallsOnlyAPackageSignedForTheOfferedVersion) {
+    struct Case {
+        const char* name;
+        std::string signed_comment;
+        std::string shown_comment;  // when not empty, put in place of the signed one
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an older version", "zentally 3.9.0", "",
+         "The update package is signed for version 3.9.0, not 3.11.0 as offered — it was not "
+         "installed."},
+        {"the running version", "zentally 3.10.1", "",
+         "The update package is signed for version 3.10.1, not 3.11.0 as offered — it was not "
+         "installed."},
+        {"a newer version", "zentally 3.12.0", "",
+         "The update package is signed for version 3.12.0, not 3.11.0 as offered — it was not "
+         "installed."},
+        {"no version", "timestamp:1 file:zentally", "",
+         "The update package's signature names no version (its trusted comment is "
+         "\"timestamp:1 file:zentally\", not \"zentally 3.11.0\") — it was not installed."},
+        {"an older version relabelled", "zentally 3.9.0", "zentally 3.11.0",
+         "The update's trusted comment does not carry a valid signature."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSite site;
+        std::string sig_file = site.key.sign(site.dir / "package", c.signed_comment);
+        if (!c.shown_comment.empty()) sig_file = with_trusted_comment(sig_file, c.shown_comment);
+        site.offer("3.11.0", site.package, true, sig_file);
+        expect_refused(site, c.error);
+        // Refused from the manifest alone, before any download.
+        EXPECT_EQ(site.server.requested(), std::vector<std::string>{manifest_path});
     }
 }
 

@@ -111,6 +111,31 @@ ManifestOutcome parse_manifest(std::string_view json_text, std::string_view targ
     return {std::move(manifest), {}};
 }
 
+std::optional<std::string> refuse_signed_version(std::string_view trusted_comment,
+                                                 const UpdateManifest& offer,
+                                                 std::string_view running) {
+    auto current = parse_version(running);
+    if (!current) return not_a_running_version(running);
+    const std::string not_installed = " — it was not installed.";
+    std::string_view signed_version =
+        trusted_comment.substr(std::min(trusted_comment.size(), signed_comment_prefix.size()));
+    if (!trusted_comment.starts_with(signed_comment_prefix) || !parse_version(signed_version)) {
+        return "The update package's signature names no version (its trusted comment is \"" +
+               std::string(trusted_comment) + "\", not \"" + std::string(signed_comment_prefix) +
+               offer.version + "\")" + not_installed;
+    }
+    const std::string signed_for =
+        "The update package is signed for version " + std::string(signed_version);
+    if (signed_version != offer.version) {
+        return signed_for + ", not " + offer.version + " as offered" + not_installed;
+    }
+    if (compare_versions(offer.parsed_version, *current) <= 0) {
+        return signed_for + ", which is not newer than the running version " +
+               std::string(running) + not_installed;
+    }
+    return std::nullopt;
+}
+
 std::string current_target() {
     utsname name{};
     if (uname(&name) != 0) return "linux-unknown";

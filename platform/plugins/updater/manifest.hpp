@@ -41,6 +41,15 @@ struct ManifestOutcome {
 ManifestOutcome parse_manifest(std::string_view json_text, std::string_view target,
                                const AddressPolicy& policy);
 
+// A release is signed with the trusted comment "zentally " followed by the manifest's version
+// text, which binds the offered version to the package. Nothing when the comment names exactly
+// the offered version and it is newer than the `running` version text, else the sentence
+// refusing the package. The comment counts only once its global signature has been verified.
+inline constexpr std::string_view signed_comment_prefix = "zentally ";
+std::optional<std::string> refuse_signed_version(std::string_view trusted_comment,
+                                                 const UpdateManifest& offer,
+                                                 std::string_view running);
+
 // "linux-" followed by the machine's architecture as uname names it.
 std::string current_target();
 

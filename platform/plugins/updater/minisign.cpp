@@ -46,6 +46,15 @@ bool sodium_ready() {
     return ready;
 }
 
+std::optional<std::string> refuse_key(const Signature& sig, const PublicKey& key) {
+    if (!sodium_ready()) return "Could not verify the update: libsodium could not start.";
+    if (sig.key_id != key.key_id) {
+        return "The update is signed with the key " + key_id_text(sig.key_id) +
+               ", not with the program's update key " + key_id_text(key.key_id) + ".";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> base64_decode(std::string_view text) {
@@ -133,13 +142,21 @@ std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
     return text;
 }
 
+std::optional<std::string> verify_trusted_comment(const Signature& sig, const PublicKey& key) {
+    if (auto refusal = refuse_key(sig, key)) return refusal;
+    // minisign's global signature covers the 64 signature bytes followed by the comment.
+    std::vector<unsigned char> global(sig.signature.begin(), sig.signature.end());
+    global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
+    if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
+                                    key.key.data()) != 0) {
+        return "The update's trusted comment does not carry a valid signature.";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> verify_file(const std::filesystem::path& file, const Signature& sig,
                                        const PublicKey& key) {
-    if (!sodium_ready()) return "Could not verify the update: libsodium could not start.";
-    if (sig.key_id != key.key_id) {
-        return "The update is signed with the key " + key_id_text(sig.key_id) +
-               ", not with the program's update key " + key_id_text(key.key_id) + ".";
-    }
+    if (auto refusal = refuse_key(sig, key)) return refusal;
     std::ifstream in(file, std::ios::binary);
     if (!in) return "Could not verify the update: " + std::string(std::strerror(errno));
 
@@ -164,13 +181,7 @@ std::optional<std::string> verify_file(const std::filesystem::path& file, const 
                                     key.key.data()) != 0) {
         return "The update's signature does not match the downloaded file.";
     }
-    std::vector<unsigned char> global(sig.signature.begin(), sig.signature.end());
-    global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-    if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
-                                    key.key.data()) != 0) {
-        return "The update's trusted comment does not carry a valid signature.";
-    }
-    return std::nullopt;
+    return verify_trusted_comment(sig, key);
 }
 
 }  // namespace zt::platform::updater

@@ -39,8 +39,13 @@ std::optional<Signature> parse_signature(std::string_view base64_file);
 // The key id as minisign prints it: 16 upper-case hexadecimal digits, last byte first.
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id);
 
-// Answers nothing when the file carries a good signature of `key`, else the sentence that says
-// what is wrong.
+// Answers nothing when the trusted comment carries a good global signature of `key`, else the
+// sentence that says what is wrong. It needs no file, so an offer can be judged before its
+// download.
+std::optional<std::string> verify_trusted_comment(const Signature& sig, const PublicKey& key);
+
+// Answers nothing when the file carries a good signature of `key` (its trusted comment
+// included), else the sentence that says what is wrong.
 std::optional<std::string> verify_file(const std::filesystem::path& file, const Signature& sig,
                                        const PublicKey& key);
 

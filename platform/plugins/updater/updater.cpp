@@ -90,10 +90,7 @@ Answer check(State& state) {
         const UpdateManifest& manifest = *parsed.manifest;
 
         auto current = parse_version(state.options.current_version);
-        if (!current) {
-            return answer_error("The running version \"" + state.options.current_version +
-                                "\" is not a version number.");
-        }
+        if (!current) return answer_error(not_a_running_version(state.options.current_version));
         if (compare_versions(manifest.parsed_version, *current) <= 0) return answer_json(nullptr);
 
         Json offer = {{"currentVersion", state.options.current_version},
@@ -126,11 +123,18 @@ struct Keys {
     Signature signature;
 };
 
+// Also refuses an offer whose signed version is not the offered one, before anything is
+// downloaded: the version a manifest names is only believed when the key signed it.
 std::optional<std::string> read_keys(const State& state, const Offer& offer, Keys& keys) {
     auto key = parse_public_key(state.options.pubkey);
     if (!key) return "The program's update key is not a minisign public key.";
     auto signature = parse_signature(offer.manifest.signature);
     if (!signature) return "The update's signature is not a minisign signature.";
+    if (auto error = verify_trusted_comment(*signature, *key)) return error;
+    if (auto error = refuse_signed_version(signature->trusted_comment, offer.manifest,
+                                           state.options.current_version)) {
+        return error;
+    }
     keys = {*key, *signature};
     return std::nullopt;
 }

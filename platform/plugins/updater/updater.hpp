@@ -2,7 +2,8 @@
 // The updater plugin. "check" reads the manifest at the configured endpoints and answers null
 // unless it offers a strictly newer version than the running one; otherwise it answers
 //   {"rid": <id>, "currentVersion", "version", "date" (or null), "body" (or null), "rawJson"}
-// and keeps the offer under `rid`. "download" {rid, onEvent} streams the package into a private
+// and keeps the offer under `rid`. "download" {rid, onEvent} refuses an offer whose signature
+// does not name the offered version (refuse_signed_version), streams the package into a private
 // temporary folder, sending the channel {"event": "Started", "data": {"contentLength": n|null}},
 // {"event": "Progress", "data": {"chunkLength": n}} and {"event": "Finished"}, then verifies
 // its minisign signature against the configured key. "install" {rid} checks the downloaded file

@@ -88,6 +88,10 @@ std::optional<Version> parse_version(std::string_view text) {
     return version;
 }
 
+std::string not_a_running_version(std::string_view text) {
+    return "The running version \"" + std::string(text) + "\" is not a version number.";
+}
+
 std::strong_ordering compare_versions(const Version& a, const Version& b) {
     if (auto c = a.major <=> b.major; c != 0) return c;
     if (auto c = a.minor <=> b.minor; c != 0) return c;

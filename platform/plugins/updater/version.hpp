@@ -21,6 +21,9 @@ struct Version {
 // Nothing for a text that is not a semantic version (leading zeros, empty identifiers, blanks).
 std::optional<Version> parse_version(std::string_view text);
 
+// The sentence refusing a running version text that parse_version does not read.
+std::string not_a_running_version(std::string_view text);
+
 // Precedence: build metadata does not count, a pre-release comes before its release, numeric
 // identifiers compare as numbers and before alphanumeric ones.
 std::strong_ordering compare_versions(const Version& a, const Version& b);
