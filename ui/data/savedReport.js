@@ -26,6 +26,68 @@ function isRecord(value) {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+const noDates = () => ({ start: null, end: null });
+const noCharges = () => ({ lines: [], total: 0 });
+
+// The records every view reads without looking first, each as a report without any rows would
+// hold it. A damaged or hand-edited snapshot that lacks one still opens instead of failing.
+const EMPTY_RECORDS = {
+  orderCounts: () => ({
+    total: 0,
+    delivered: 0,
+    inTransit: 0,
+    returned: 0,
+    rto: 0,
+    cancelled: 0,
+    pending: 0,
+    other: 0,
+    successful: 0,
+    returnRate: 0,
+  }),
+  ordersDateRange: noDates,
+  dateRange: noDates,
+  // Nothing to check against, so no warning about the payments' dates.
+  coverage: () => ({
+    trailingDays: null,
+    recommendedTrailingDays: 0,
+    sufficient: true,
+    suggestedPaymentsEnd: null,
+    leadingGapDays: null,
+    ordersBeforePaymentsStart: 0,
+    suggestedPaymentsStart: null,
+  }),
+  revenue: () => ({ productSales: 0, shippingCredits: 0, promotionalRebates: 0, grossRevenue: 0 }),
+  fees: noCharges,
+  taxes: () => ({ gstOnSales: 0, tcs: 0, tds: 0 }),
+  refunds: () => ({ refundCount: 0, refundGrossAmount: 0 }),
+  leakage: () => ({
+    unsettledOrders: [],
+    unsettledValue: 0,
+    feeOutliers: [],
+    feeOutlierExcess: 0,
+    reimbursementsReceived: 0,
+    weightHandlingReversals: 0,
+    pendingRelease: 0,
+    totalRecoverable: 0,
+  }),
+};
+const LISTS = ["skuBreakdown", "stateBreakdown", "multiSkuOrders"];
+
+function withEmptyRecords(report) {
+  let filled = report;
+  const put = (key, value) => {
+    if (filled === report) filled = { ...report };
+    filled[key] = value;
+  };
+  for (const [key, empty] of Object.entries(EMPTY_RECORDS)) {
+    if (!isRecord(report[key])) put(key, empty());
+  }
+  for (const key of LISTS) {
+    if (!Array.isArray(report[key])) put(key, []);
+  }
+  return filled;
+}
+
 // Answers null for a payload that is not a report record at all. Never changes the payload.
 export function normaliseSavedReport(payload) {
   if (!isRecord(payload)) return null;
@@ -53,7 +115,7 @@ export function normaliseSavedReport(payload) {
   if (!report.formatCheck) {
     report = { ...report, formatCheck: emptyFormatCheck() };
   }
-  return report;
+  return withEmptyRecords(report);
 }
 
 function nonEmptyText(value) {

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { normaliseSavedReport, periodKey, periodLabel } from "./savedReport.js";
+import { makeReport } from "../dashboard/testReport.js";
 
 const EMPTY_CHECK = {
   missingColumns: [],
@@ -41,12 +42,57 @@ const someCheck = {
   clean: false,
 };
 
+// What a snapshot without its records gets in their place.
+const EMPTY_RECORDS = {
+  orderCounts: {
+    total: 0,
+    delivered: 0,
+    inTransit: 0,
+    returned: 0,
+    rto: 0,
+    cancelled: 0,
+    pending: 0,
+    other: 0,
+    successful: 0,
+    returnRate: 0,
+  },
+  ordersDateRange: { start: null, end: null },
+  dateRange: { start: null, end: null },
+  coverage: {
+    trailingDays: null,
+    recommendedTrailingDays: 0,
+    sufficient: true,
+    suggestedPaymentsEnd: null,
+    leadingGapDays: null,
+    ordersBeforePaymentsStart: 0,
+    suggestedPaymentsStart: null,
+  },
+  revenue: { productSales: 0, shippingCredits: 0, promotionalRebates: 0, grossRevenue: 0 },
+  fees: { lines: [], total: 0 },
+  taxes: { gstOnSales: 0, tcs: 0, tds: 0 },
+  refunds: { refundCount: 0, refundGrossAmount: 0 },
+  leakage: {
+    unsettledOrders: [],
+    unsettledValue: 0,
+    feeOutliers: [],
+    feeOutlierExcess: 0,
+    reimbursementsReceived: 0,
+    weightHandlingReversals: 0,
+    pendingRelease: 0,
+    totalRecoverable: 0,
+  },
+  skuBreakdown: [],
+  stateBreakdown: [],
+  multiSkuOrders: [],
+};
+
 describe("normaliseSavedReport", () => {
   test.each([
     {
       name: "the oldest shape: no account charges, old fees, no marketplace, no format check",
       payload: { ordersProcessed: 12, fees: oldFees },
       expected: {
+        ...EMPTY_RECORDS,
         ordersProcessed: 12,
         fees: { lines: sixLines([1200, 300, 40, -10, 90, 5]), total: 1530 },
         staleModel: true,
@@ -59,6 +105,7 @@ describe("normaliseSavedReport", () => {
       name: "account charges present: fees upgraded, no staleModel",
       payload: { marketplace: "amazon", fees: oldFees, otherCharges: { lines: [], total: 4 } },
       expected: {
+        ...EMPTY_RECORDS,
         marketplace: "amazon",
         fees: { lines: sixLines([1200, 300, 40, -10, 90, 5]), total: 1530 },
         otherCharges: { lines: [], total: 4 },
@@ -72,6 +119,7 @@ describe("normaliseSavedReport", () => {
         otherCharges: { lines: [], total: 0 },
       },
       expected: {
+        ...EMPTY_RECORDS,
         fees: { lines: sixLines([100, 0, 0, 0, 0, 0]), total: 150 },
         otherCharges: { lines: [], total: 0 },
         marketplace: "amazon",
@@ -82,6 +130,7 @@ describe("normaliseSavedReport", () => {
       name: "old fees with null amounts and no total",
       payload: { fees: { sellingFees: null, fbaFees: 7 }, otherCharges: { lines: [], total: 0 } },
       expected: {
+        ...EMPTY_RECORDS,
         fees: { lines: sixLines([0, 7, 0, 0, 0, 0]), total: 0 },
         otherCharges: { lines: [], total: 0 },
         marketplace: "amazon",
@@ -97,6 +146,7 @@ describe("normaliseSavedReport", () => {
         formatCheck: someCheck,
       },
       expected: {
+        ...EMPTY_RECORDS,
         marketplace: "flipkart",
         fees: currentFees,
         otherCharges: { lines: [], total: 0 },
@@ -104,7 +154,7 @@ describe("normaliseSavedReport", () => {
       },
     },
     {
-      name: "null fees and a missing ordersDateRange pass through",
+      name: "null fees and a missing ordersDateRange become empty records",
       payload: {
         marketplace: "amazon",
         fees: null,
@@ -112,8 +162,8 @@ describe("normaliseSavedReport", () => {
         formatCheck: someCheck,
       },
       expected: {
+        ...EMPTY_RECORDS,
         marketplace: "amazon",
-        fees: null,
         otherCharges: { lines: [], total: 0 },
         formatCheck: someCheck,
       },
@@ -128,6 +178,7 @@ describe("normaliseSavedReport", () => {
         formatCheck: someCheck,
       },
       expected: {
+        ...EMPTY_RECORDS,
         marketplace: "amazon",
         fees: currentFees,
         otherCharges: { lines: [], total: 0 },
@@ -139,6 +190,7 @@ describe("normaliseSavedReport", () => {
       name: "an empty record",
       payload: {},
       expected: {
+        ...EMPTY_RECORDS,
         staleModel: true,
         otherCharges: { lines: [], total: 0 },
         marketplace: "amazon",
@@ -152,13 +204,32 @@ describe("normaliseSavedReport", () => {
   });
 
   test("a current snapshot comes back as it was stored", () => {
-    const payload = {
-      marketplace: "amazon",
-      fees: currentFees,
-      otherCharges: { lines: [], total: 0 },
-      formatCheck: someCheck,
-    };
+    const payload = makeReport({ fees: currentFees, formatCheck: someCheck });
     expect(normaliseSavedReport(payload)).toBe(payload);
+  });
+
+  test("a damaged snapshot gets empty records in place of the missing ones and keeps the rest", () => {
+    const { coverage: _c, leakage: _l, orderCounts: _o, ...rest } = makeReport();
+    const payload = { ...rest, skuBreakdown: null, stateBreakdown: "none", taxes: 7 };
+    const before = structuredClone(payload);
+    const { coverage, leakage, orderCounts, skuBreakdown, stateBreakdown, taxes, ...kept } =
+      normaliseSavedReport(payload);
+    expect({ coverage, leakage, orderCounts, skuBreakdown, stateBreakdown, taxes }).toStrictEqual({
+      coverage: EMPTY_RECORDS.coverage,
+      leakage: EMPTY_RECORDS.leakage,
+      orderCounts: EMPTY_RECORDS.orderCounts,
+      skuBreakdown: [],
+      stateBreakdown: [],
+      taxes: EMPTY_RECORDS.taxes,
+    });
+    const { skuBreakdown: _s, stateBreakdown: _t, taxes: _x, ...others } = payload;
+    expect(kept).toStrictEqual(others);
+    expect(payload).toStrictEqual(before);
+  });
+
+  test("a record that is there is kept as stored, even when it lacks fields", () => {
+    const leakage = { totalRecoverable: 120 };
+    expect(normaliseSavedReport(makeReport({ leakage })).leakage).toBe(leakage);
   });
 
   test.each([[null], [undefined], [42], ["{}"], [true], [[1, 2]]])(
@@ -168,11 +239,15 @@ describe("normaliseSavedReport", () => {
     },
   );
 
-  test("two upgrades never share a format check", () => {
+  test("two upgrades never share a format check or an empty record", () => {
     const a = normaliseSavedReport({});
     const b = normaliseSavedReport({});
     a.formatCheck.missingColumns.push("x");
+    a.leakage.unsettledOrders.push("x");
+    a.skuBreakdown.push("x");
     expect(b.formatCheck.missingColumns).toEqual([]);
+    expect(b.leakage.unsettledOrders).toEqual([]);
+    expect(b.skuBreakdown).toEqual([]);
   });
 });
 
