@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { saveSkuCost } from "../data/database.js";
 import { PrimaryButton, SecondaryButton } from "../shell/Buttons.jsx";
 import Modal from "../shell/Modal.jsx";
@@ -24,7 +24,11 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
     Object.fromEntries(rows.map((row) => [row.sku, costToDraft(saved.get(row.sku))])),
   );
   const [saving, setSaving] = useState(false);
+  const [finished, setFinished] = useState(false);
   const [error, setError] = useState("");
+  // The root closes the dialog a little after `onDone`; until then both buttons stay off, so
+  // `onDone` is called once and no later save reports into a dialog that has gone.
+  const doneRef = useRef(false);
 
   const draftOf = (sku) => drafts[sku] ?? EMPTY_DRAFT;
   const missing = rows.filter((row) => isDraftEmpty(draftOf(row.sku))).length;
@@ -33,7 +37,15 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
     setDrafts((d) => ({ ...d, [sku]: { ...(d[sku] ?? EMPTY_DRAFT), [field]: value } }));
   }
 
+  function finish() {
+    if (doneRef.current) return;
+    doneRef.current = true;
+    setFinished(true);
+    onDone();
+  }
+
   async function saveAll() {
+    if (doneRef.current || saving) return;
     setSaving(true);
     setError("");
     try {
@@ -42,10 +54,9 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
         if (!needsSave(draft, saved.get(row.sku))) continue;
         await saveSkuCost(workspaceId, row.sku, draftToCost(draft));
       }
-      onDone();
+      finish();
     } catch (failure) {
       setError(costSaveFailure(failure));
-    } finally {
       setSaving(false);
     }
   }
@@ -130,8 +141,10 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
           </p>
         )}
         <div className="flex justify-end gap-2 pt-1">
-          <SecondaryButton onClick={() => onDone()}>Skip for now</SecondaryButton>
-          <PrimaryButton onClick={saveAll} disabled={saving} className="min-w-48">
+          <SecondaryButton onClick={finish} disabled={saving || finished}>
+            Skip for now
+          </SecondaryButton>
+          <PrimaryButton onClick={saveAll} disabled={saving || finished} className="min-w-48">
             {saving ? "Saving…" : "Save & view dashboard"}
           </PrimaryButton>
         </div>

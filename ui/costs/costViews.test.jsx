@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { SkuCostManager } from "./SkuCostManager.jsx";
 import { CostEntryDialog } from "./CostEntryDialog.jsx";
 import { saveSkuCost } from "../data/database.js";
@@ -277,11 +277,13 @@ describe("CostEntryDialog", () => {
   });
 
   test("saving writes only changed drafts, in order, then finishes", async () => {
-    const onDone = dialog();
+    const unchanged = dialog();
     await click("Save & view dashboard");
     expect(saveSkuCost).not.toHaveBeenCalled();
-    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(unchanged).toHaveBeenCalledTimes(1);
+    cleanup();
 
+    const onDone = dialog();
     type(field("Cost price", "HM-DOORMAT"), "112");
     type(field("Others", "KT-STEEL-1L"), "6");
     await click("Save & view dashboard");
@@ -289,7 +291,7 @@ describe("CostEntryDialog", () => {
       [3, "KT-STEEL-1L", { cost_price: 145, gst_percent: 18, packing_cost: 12, other_cost: 6 }],
       [3, "HM-DOORMAT", { cost_price: 112, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
     ]);
-    expect(onDone).toHaveBeenCalledTimes(2);
+    expect(onDone).toHaveBeenCalledTimes(1);
   });
 
   test("a failed save stops there, says why, and leaves both buttons usable", async () => {
@@ -315,5 +317,36 @@ describe("CostEntryDialog", () => {
     const busy = screen.getByRole("button", { name: "Saving…" });
     expect(busy.disabled).toBe(true);
     await act(async () => finish());
+  });
+
+  // The root closes the dialog only after it has reloaded the costs, so the dialog stays on
+  // screen for a while after it has finished.
+  test.each([
+    ["Skip for now", "while the save runs", true],
+    ["Skip for now", "after the save", false],
+    ["Saving…", "after the save", false],
+  ])("%s does nothing %s: onDone is called once", async (second, _when, pending) => {
+    let finish;
+    if (pending) saveSkuCost.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const onDone = dialog({ existingCosts: [] });
+    type(field("Cost price", "KT-STEEL-1L"), "145");
+    await click("Save & view dashboard");
+    const button = screen.getByRole("button", { name: second });
+    expect(button.disabled).toBe(true);
+    await act(async () => fireEvent.click(button));
+    if (pending) await act(async () => finish());
+    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(saveSkuCost).toHaveBeenCalledTimes(1);
+  });
+
+  test("after Skip for now neither button works again", async () => {
+    const onDone = dialog();
+    type(field("Cost price", "HM-DOORMAT"), "112");
+    await click("Skip for now");
+    expect(screen.getByRole("button", { name: "Skip for now" }).disabled).toBe(true);
+    await click("Skip for now");
+    await click("Save & view dashboard");
+    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(saveSkuCost).not.toHaveBeenCalled();
   });
 });

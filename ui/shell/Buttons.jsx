@@ -14,12 +14,13 @@ export function PrimaryButton({ onClick, disabled, icon, children, className = "
   );
 }
 
-export function SecondaryButton({ onClick, icon, children }) {
+export function SecondaryButton({ onClick, disabled, icon, children }) {
   return (
     <button
       type="button"
       onClick={onClick}
-      className="inline-flex items-center justify-center gap-1.5 rounded-md border border-neutral-300 px-3 py-1.5 text-sm font-medium text-neutral-800 hover:bg-neutral-100 dark:border-neutral-700 dark:text-neutral-200 dark:hover:bg-neutral-800"
+      disabled={disabled}
+      className="inline-flex items-center justify-center gap-1.5 rounded-md border border-neutral-300 px-3 py-1.5 text-sm font-medium text-neutral-800 enabled:hover:bg-neutral-100 disabled:cursor-not-allowed disabled:opacity-60 dark:border-neutral-700 dark:text-neutral-200 dark:enabled:hover:bg-neutral-800"
     >
       {renderIcon(icon, 14, "shrink-0")}
       {children}

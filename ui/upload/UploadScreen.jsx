@@ -35,6 +35,21 @@ function openFileDialog(slot) {
   });
 }
 
+// The program holds its window while a report is parsed, so the parse waits until the frame that
+// shows "Calculating…" has been drawn: that is when the next frame's callback runs. A window that
+// draws no frames (minimised) waits a moment instead.
+function afterNextFrame() {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, 250);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(fallback);
+        resolve();
+      }),
+    );
+  });
+}
+
 function ChooseStep({
   onSelect,
   workspaceId,
@@ -114,6 +129,8 @@ export function UploadScreen({
   const [selectedKey, setSelectedKey] = useState(() => defaultMonth(months).key);
   const [monthNote, setMonthNote] = useState("");
   const boxes = useRef({});
+  // Set from the click on, before the button has been drawn disabled.
+  const calculatingRef = useRef(false);
 
   const selectedWindow = months.find((m) => m.key === selectedKey) ?? defaultMonth(months);
   const isAmazon = entry.id === "amazon";
@@ -229,15 +246,19 @@ export function UploadScreen({
     }));
 
   const calculate = async () => {
-    if (!ready || calculating || !entry.parse) return;
+    if (!ready || calculatingRef.current || !entry.parse) return;
+    calculatingRef.current = true;
     setCalculating(true);
     setError("");
     try {
-      const report = await entry.parse(pathsBySlot(entry, files));
+      const paths = pathsBySlot(entry, files);
+      await afterNextFrame();
+      const report = await entry.parse(paths);
       await onParsed(report);
     } catch (failure) {
       setError(errorText(failure));
     } finally {
+      calculatingRef.current = false;
       setCalculating(false);
     }
   };

@@ -15,10 +15,23 @@ let pending;
 let dragHandler;
 let unlisten;
 
-function answer(command, matcher, value, { fail = false } = {}) {
-  const index = pending.findIndex(
+// Two frames and a turn of the event loop: long enough for Calculate to send its request.
+const nextFrames = () =>
+  act(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve))),
+      ),
+  );
+
+const pendingIndex = (command, matcher) =>
+  pending.findIndex(
     (p) => p.command === command && (matcher === undefined || p.args.path === matcher),
   );
+
+async function answer(command, matcher, value, { fail = false } = {}) {
+  if (pendingIndex(command, matcher) < 0) await nextFrames();
+  const index = pendingIndex(command, matcher);
   if (index < 0) throw new Error(`no pending ${command} ${matcher ?? ""}`);
   const [call] = pending.splice(index, 1);
   return act(async () => {
@@ -192,6 +205,32 @@ describe("amazon upload", () => {
     });
     expect(view.onParsed).toHaveBeenCalledWith(report);
     expect(calculateButton().textContent).toBe("Calculate anyway");
+  });
+
+  test("Calculate draws Calculating… before it sends the parse, and takes one click at a time", async () => {
+    const view = renderScreen();
+    await openAmazon(view);
+    await browseInto("orders", "/d/o.txt");
+    await answer("preview_orders_file", "/d/o.txt", preview(5));
+    await browseInto("transactions", "/d/pay.csv");
+    await answer("preview_transactions_file", "/d/pay.csv", preview(7));
+    const frames = vi.spyOn(window, "requestAnimationFrame");
+
+    fireEvent.click(calculateButton());
+    fireEvent.click(calculateButton());
+    expect(calculateButton().textContent).toBe("Calculating…");
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    expect(frames).toHaveBeenCalledTimes(1);
+    expect(pendingIndex("parse_amazon_reports")).toBe(-1);
+
+    await nextFrames();
+    expect(pending.filter((p) => p.command === "parse_amazon_reports")).toHaveLength(1);
+    fireEvent.click(calculateButton());
+    await nextFrames();
+    expect(pending.filter((p) => p.command === "parse_amazon_reports")).toHaveLength(1);
+    await answer("parse_amazon_reports", undefined, { marketplace: "amazon" });
+    expect(view.onParsed).toHaveBeenCalledTimes(1);
+    expect(calculateButton().textContent).toBe("Calculate net profit");
   });
 
   test("a refused file blocks Calculate until a new file replaces it; a parse failure keeps the files", async () => {
