@@ -19,6 +19,7 @@ import { CostEntryDialog } from "../costs/CostEntryDialog.jsx";
 import { PrimaryButton } from "./Buttons.jsx";
 import { Sidebar } from "./Sidebar.jsx";
 import UpdateBanner from "./UpdateBanner.jsx";
+import { ViewBoundary } from "./ViewBoundary.jsx";
 import WorkspaceDialog from "./WorkspaceDialog.jsx";
 import {
   WORKSPACE_KEY,
@@ -49,6 +50,22 @@ function DataBanner({ message }) {
     </div>
   );
 }
+
+// A reload that failed after the database had answered before: the saved data is there, the list
+// on show may be out of date.
+function RefreshBanner({ message }) {
+  return (
+    <div
+      role="alert"
+      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+    >
+      {message}
+    </div>
+  );
+}
+
+const SAVED_REPORTS = "saved reports";
+const SKU_COSTS = "SKU costs";
 
 function SampleFailure({ message }) {
   return (
@@ -113,6 +130,10 @@ export default function App() {
   const [sampleError, setSampleError] = useState("");
   const [restoring, setRestoring] = useState(true);
   const [dataError, setDataError] = useState("");
+  // The last failed reload of a list: { what, text }, cleared by the next reload of that list.
+  const [refreshError, setRefreshError] = useState(null);
+  // Bumped to give a view that failed a fresh start on the same view.
+  const [viewAttempt, setViewAttempt] = useState(0);
   // The active id as of now, for work that finishes after a switch of account.
   const activeRef = useRef(activeWorkspaceId);
 
@@ -140,19 +161,38 @@ export default function App() {
     }
   }, [activate]);
 
+  const refreshed = useCallback(
+    (what) => setRefreshError((shown) => (shown?.what === what ? null : shown)),
+    [],
+  );
+
+  const refreshFailure = useCallback(
+    (what) => (failure) => {
+      console.error(`Could not refresh the ${what}:`, failure);
+      setRefreshError({ what, text: errorText(failure) });
+    },
+    [],
+  );
+
   const reloadSkuCosts = useCallback(async () => {
     const id = activeRef.current;
     const list = await listSkuCosts(id);
-    if (activeRef.current === id) setSkuCosts(list);
+    if (activeRef.current === id) {
+      setSkuCosts(list);
+      refreshed(SKU_COSTS);
+    }
     return list;
-  }, []);
+  }, [refreshed]);
 
   const reloadSavedReports = useCallback(async () => {
     const id = activeRef.current;
     const list = await listSavedReports(id);
-    if (activeRef.current === id) setSavedReports(list);
+    if (activeRef.current === id) {
+      setSavedReports(list);
+      refreshed(SAVED_REPORTS);
+    }
     return list;
-  }, []);
+  }, [refreshed]);
 
   useEffect(() => {
     localStorage.setItem(WORKSPACE_KEY, String(activeWorkspaceId));
@@ -185,14 +225,14 @@ export default function App() {
     };
   }, [activeWorkspaceId, reloadWorkspaces, reloadSkuCosts, reloadSavedReports]);
 
-  // Reloads asked for by the views report a failure in the data banner instead of rejecting.
+  // Reloads asked for by the views say that the list could not be refreshed instead of rejecting.
   const onCostsChanged = useCallback(
-    () => reloadSkuCosts().then(() => undefined, databaseFailure),
-    [reloadSkuCosts, databaseFailure],
+    () => reloadSkuCosts().then(() => undefined, refreshFailure(SKU_COSTS)),
+    [reloadSkuCosts, refreshFailure],
   );
   const onSavedReportsChanged = useCallback(
-    () => reloadSavedReports().then(() => undefined, databaseFailure),
-    [reloadSavedReports, databaseFailure],
+    () => reloadSavedReports().then(() => undefined, refreshFailure(SAVED_REPORTS)),
+    [reloadSavedReports, refreshFailure],
   );
 
   const onParsed = useCallback(
@@ -219,14 +259,10 @@ export default function App() {
   );
 
   const onCostsDone = useCallback(async () => {
-    try {
-      await reloadSkuCosts();
-    } catch (failure) {
-      databaseFailure(failure);
-    }
+    await onCostsChanged();
     setCostDialogOpen(false);
     setView("dashboard");
-  }, [reloadSkuCosts, databaseFailure]);
+  }, [onCostsChanged]);
 
   const onOpenSaved = useCallback(
     async (id) => {
@@ -359,9 +395,22 @@ export default function App() {
       <main className="min-w-0 flex-1 overflow-y-auto">
         <UpdateBanner />
         {dataError && <DataBanner message={dataError} />}
+        {refreshError && (
+          <RefreshBanner
+            message={`Could not refresh the ${refreshError.what}: ${refreshError.text}`}
+          />
+        )}
         {sampleError && <SampleFailure message={sampleError} />}
         {strip && <AccountStrip workspace={strip} />}
-        {body}
+        <ViewBoundary
+          key={`${view}:${viewAttempt}`}
+          onUpload={() => {
+            setView("upload");
+            setViewAttempt((n) => n + 1);
+          }}
+        >
+          {body}
+        </ViewBoundary>
       </main>
       {workspaceDialog && (
         <WorkspaceDialog

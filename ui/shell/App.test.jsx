@@ -32,6 +32,8 @@ vi.mock("../upload/UploadScreen.jsx", () => ({
 vi.mock("../dashboard/Dashboard.jsx", () => ({
   Dashboard: (props) => {
     seen.dashboard = props;
+    if (props.report.broken)
+      throw new TypeError("Cannot read properties of undefined (reading 'length')");
     return <p>dashboard of {props.report.ordersMonth}</p>;
   },
 }));
@@ -243,6 +245,105 @@ describe("saved reports", () => {
     expect(screen.getByRole("alert").textContent).toContain(
       "Could not open the local database: gone",
     );
+  });
+});
+
+describe("a view that fails", () => {
+  test("gives way to a message while the sidebar works; the message leads back to upload", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    db.loadLatestReport.mockResolvedValue({
+      meta: { id: 3, marketplace: "amazon" },
+      report: { ...REPORT, broken: true },
+    });
+    await start();
+    nav("Dashboard");
+    const alert = screen.getByRole("alert");
+    expect(alert.textContent).toContain("This page could not be shown");
+    expect(alert.textContent).toContain("Cannot read properties of undefined (reading 'length')");
+    expect(log).toHaveBeenCalledWith("Could not show this view:", expect.any(TypeError));
+    expect(screen.getByText("Zentally")).not.toBeNull();
+
+    nav("SKU costs");
+    expect(screen.getByText("SKU cost manager")).not.toBeNull();
+    nav("Dashboard");
+    expect(screen.getByText("This page could not be shown")).not.toBeNull();
+    nav("Go to Upload reports");
+    expect(screen.getByText("upload view")).not.toBeNull();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("a reload that fails", () => {
+  // Each asks for the list again the way its view does.
+  const reloads = {
+    "saved reports": () => act(() => seen.upload.onSavedReportsChanged()),
+    "SKU costs": async () => {
+      await act(() => seen.upload.onParsed(REPORT));
+      await act(async () => nav("Skip for now"));
+      nav("Upload reports");
+    },
+  };
+
+  test.each([
+    ["saved reports", db.listSavedReports],
+    ["SKU costs", db.listSkuCosts],
+  ])(
+    "of the %s says so apart from the data banner, until the next reload succeeds",
+    async (what, list) => {
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      await start();
+      // The reload after the save of a parse goes first.
+      if (what === "SKU costs") list.mockResolvedValueOnce([]);
+      list.mockRejectedValueOnce("database is locked");
+      await reloads[what]();
+      expect(screen.getByRole("alert").textContent).toBe(
+        `Could not refresh the ${what}: database is locked`,
+      );
+      await reloads[what]();
+      expect(screen.queryByRole("alert")).toBeNull();
+    },
+  );
+
+  test("leaves the data banner of a broken database as it is", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    db.loadLatestReport.mockRejectedValue(new Error("Could not open the local database: gone"));
+    await start();
+    db.listSavedReports.mockRejectedValueOnce("database is locked");
+    await act(() => seen.upload.onSavedReportsChanged());
+    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([
+      "Saved data is unavailable. Reports still parse and the figures below are correct, but cost " +
+        "prices will not be remembered. Could not open the local database: gone",
+      "Could not refresh the saved reports: database is locked",
+    ]);
+    await act(() => seen.upload.onSavedReportsChanged());
+    expect(screen.getByRole("alert").textContent).toContain("Could not open the local database");
+  });
+});
+
+describe("dialogs", () => {
+  test("the cost dialog leaves the shell inert and takes the focus until it closes", async () => {
+    await start();
+    const sidebarButton = screen.getByRole("button", { name: "SKU costs" });
+    await act(() => seen.upload.onParsed(REPORT));
+    const dialog = screen.getByRole("dialog", { name: "Enter SKU cost prices" });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(sidebarButton.closest("[inert]")).not.toBeNull();
+    expect(screen.getByText("upload view").closest("[inert]")).not.toBeNull();
+    await act(async () => nav("Skip for now"));
+    expect(screen.getByRole("button", { name: "SKU costs" }).closest("[inert]")).toBeNull();
+  });
+
+  test("the account dialog does the same and focuses its name field", async () => {
+    db.listWorkspaces.mockResolvedValue([ONE, TWO]);
+    await start();
+    const switcher = screen.getByRole("button", { expanded: false, name: /Tarnavi Traders/ });
+    fireEvent.click(switcher);
+    nav("Add seller account");
+    expect(document.activeElement).toBe(screen.getByLabelText("Name"));
+    expect(switcher.closest("[inert]")).not.toBeNull();
+    nav("Cancel");
+    expect(switcher.closest("[inert]")).toBeNull();
+    expect(document.activeElement).toBe(switcher);
   });
 });
 

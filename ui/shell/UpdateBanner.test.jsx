@@ -59,6 +59,30 @@ describe("a critical offer", () => {
     expect(screen.getByRole("button", { name: "Install and restart" })).not.toBeNull();
   });
 
+  test("the warning owns the keyboard: the page behind is inert and Tab stays on its buttons", async () => {
+    offered = offer("4.0.0");
+    const { container } = render(
+      <>
+        <button type="button">Calculate net profit</button>
+        <UpdateBanner />
+      </>,
+    );
+    await settle();
+    const dialog = screen.getByRole("dialog");
+    expect(document.activeElement).toBe(dialog);
+    expect(container.hasAttribute("inert")).toBe(true);
+    const names = [];
+    for (let i = 0; i < 3; i += 1) {
+      fireEvent.keyDown(document.activeElement, { key: "Tab" });
+      names.push(document.activeElement.textContent);
+    }
+    expect(names).toEqual(["Continue on 3.10.1", "Update and restart", "Continue on 3.10.1"]);
+    fireEvent.keyDown(document.activeElement, { key: "Escape" });
+    expect(screen.getByRole("dialog")).toBe(dialog);
+    await click("Continue on 3.10.1");
+    expect(container.hasAttribute("inert")).toBe(false);
+  });
+
   test("without notes says none were published; a failed install offers the web site", async () => {
     offered = offer("4.0.0");
     download = async () => {

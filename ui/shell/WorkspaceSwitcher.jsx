@@ -5,6 +5,12 @@ import { currentWorkspace } from "./session.js";
 export default function WorkspaceSwitcher({ workspaces, activeId, onSwitch, onAdd, onEdit }) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef(null);
+  const toggleRef = useRef(null);
+  // The list's rows go away with it; the dialog they open gives the focus back to the toggle.
+  const closeForDialog = () => {
+    toggleRef.current?.focus();
+    setOpen(false);
+  };
 
   useEffect(() => {
     if (!open) return undefined;
@@ -22,6 +28,7 @@ export default function WorkspaceSwitcher({ workspaces, activeId, onSwitch, onAd
   return (
     <div ref={rootRef} className="relative px-3">
       <button
+        ref={toggleRef}
         type="button"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
@@ -74,7 +81,7 @@ export default function WorkspaceSwitcher({ workspaces, activeId, onSwitch, onAd
                   title={`Edit ${w.name}`}
                   aria-label={`Edit ${w.name}`}
                   onClick={() => {
-                    setOpen(false);
+                    closeForDialog();
                     onEdit(w);
                   }}
                   className="mr-1.5 rounded p-1 text-neutral-500 opacity-0 group-hover:opacity-100 hover:bg-neutral-200 focus-visible:opacity-100 dark:hover:bg-neutral-700"
@@ -88,7 +95,7 @@ export default function WorkspaceSwitcher({ workspaces, activeId, onSwitch, onAd
             <button
               type="button"
               onClick={() => {
-                setOpen(false);
+                closeForDialog();
                 onAdd();
               }}
               className="flex w-full items-center gap-2 px-2.5 py-1.5 text-left text-sm hover:bg-neutral-100 dark:hover:bg-neutral-800"
