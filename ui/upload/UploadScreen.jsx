@@ -36,17 +36,20 @@ function openFileDialog(slot) {
 }
 
 // The program holds its window while a report is parsed, so the parse waits until the frame that
-// shows "Calculating…" has been drawn: that is when the next frame's callback runs. A window that
-// draws no frames (minimised) waits a moment instead.
+// shows "Calculating…" has been drawn: that is when the next frame's callback runs. A hidden
+// window draws no frames, so there it goes ahead at once.
 function afterNextFrame() {
   return new Promise((resolve) => {
-    const fallback = setTimeout(resolve, 250);
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(fallback);
-        resolve();
-      }),
-    );
+    if (document.hidden) {
+      resolve();
+      return;
+    }
+    const done = () => {
+      document.removeEventListener("visibilitychange", done);
+      resolve();
+    };
+    document.addEventListener("visibilitychange", done);
+    requestAnimationFrame(() => requestAnimationFrame(done));
   });
 }
 
