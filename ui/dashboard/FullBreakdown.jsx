@@ -37,7 +37,8 @@ export function BreakdownGroup({ title, note, children }) {
   );
 }
 
-// A number is money in rupees and paise; a text is shown as it is.
+// A number is money in rupees and paise, and so is a missing amount (null in a stored report),
+// which shows as zero like every other missing amount; a text is shown as it is.
 export function BreakdownRow({ label, value, bold, muted, tone }) {
   let colour = "text-neutral-800 dark:text-neutral-200";
   if (muted) colour = "text-neutral-500 dark:text-neutral-400";
@@ -50,7 +51,7 @@ export function BreakdownRow({ label, value, bold, muted, tone }) {
     >
       <dt>{label}</dt>
       <dd className="text-right tabular-nums">
-        {typeof value === "number" ? formatRupeesPaise(value) : value}
+        {typeof value === "string" ? value : formatRupeesPaise(value)}
       </dd>
     </div>
   );
