@@ -17,7 +17,7 @@ export function ListingButton({ marketplace, code }) {
       title="Open this listing in your browser"
       aria-label="Open this listing in your browser"
       onClick={() => openListing(url)}
-      className="rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+      className="shrink-0 rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
     >
       <ExternalLink size={12} aria-hidden="true" />
     </button>
@@ -40,7 +40,7 @@ export function CostInput({ sku, field, value, onChange, onBlur }) {
         placeholder={PLACEHOLDERS[field]}
         onChange={(e) => onChange(field, e.target.value)}
         onBlur={onBlur}
-        className={`w-20 rounded border bg-white px-2 py-1 text-right tabular-nums outline-none dark:bg-neutral-950 ${
+        className={`w-16 rounded border bg-white px-1.5 py-1 text-right tabular-nums outline-none dark:bg-neutral-950 ${
           notANumber
             ? "border-red-500 dark:border-red-500"
             : "border-neutral-300 focus:border-[var(--bar)] dark:border-neutral-700"

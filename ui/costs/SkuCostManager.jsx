@@ -105,7 +105,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
   const columns = withReport ? 9 : 6;
 
   return (
-    <div className="mx-auto max-w-6xl px-8 py-8">
+    <div className="mx-auto max-w-6xl px-6 py-8">
       <PageHeader
         icon={Tags}
         title="SKU cost manager"
@@ -156,14 +156,36 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           <thead>
             <tr className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              {withReport && <HeaderCell align="right">Units</HeaderCell>}
-              {withReport && <HeaderCell align="right">Net sales</HeaderCell>}
-              <HeaderCell align="right">Cost price</HeaderCell>
-              <HeaderCell align="right">GST %</HeaderCell>
-              <HeaderCell align="right">Packing</HeaderCell>
-              <HeaderCell align="right">Others</HeaderCell>
-              <HeaderCell align="right">Total CP</HeaderCell>
-              {withReport && <HeaderCell align="right">Net profit</HeaderCell>}
+              {withReport && (
+                <HeaderCell align="right" padding="px-2">
+                  Units
+                </HeaderCell>
+              )}
+              {withReport && (
+                <HeaderCell align="right" padding="px-2">
+                  Net sales
+                </HeaderCell>
+              )}
+              <HeaderCell align="right" padding="px-2">
+                Cost price
+              </HeaderCell>
+              <HeaderCell align="right" padding="px-2">
+                GST %
+              </HeaderCell>
+              <HeaderCell align="right" padding="px-2">
+                Packing
+              </HeaderCell>
+              <HeaderCell align="right" padding="px-2">
+                Others
+              </HeaderCell>
+              <HeaderCell align="right" padding="px-2">
+                Total CP
+              </HeaderCell>
+              {withReport && (
+                <HeaderCell align="right" padding="px-2">
+                  Net profit
+                </HeaderCell>
+              )}
             </tr>
           </thead>
           <tbody>
@@ -181,19 +203,26 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
               const draft = drafts[row.sku] ?? costToDraft(saved.get(row.sku));
               return (
                 <tr key={row.sku} className={BODY_ROW_CLASSES}>
-                  <td className="max-w-64 px-3 py-2">
+                  <td className="w-full max-w-0 px-3 py-2">
                     <div className="flex items-center gap-1.5">
-                      <span className="font-medium">{row.sku}</span>
+                      <span className="truncate font-medium" title={row.sku}>
+                        {row.sku}
+                      </span>
                       <ListingButton marketplace={marketplace} code={row.asin} />
                       {saving.has(row.sku) && (
-                        <span className="text-xs text-neutral-400">saving…</span>
+                        <span className="text-xs whitespace-nowrap text-neutral-400">saving…</span>
                       )}
                       {!saving.has(row.sku) && failed.has(row.sku) && (
-                        <span className="text-xs text-red-600 dark:text-red-400">not saved</span>
+                        <span className="text-xs whitespace-nowrap text-red-600 dark:text-red-400">
+                          not saved
+                        </span>
                       )}
                     </div>
                     {row.productName && (
-                      <div className="truncate text-xs text-neutral-500 dark:text-neutral-400">
+                      <div
+                        className="truncate text-xs text-neutral-500 dark:text-neutral-400"
+                        title={row.productName}
+                      >
                         {row.productName}
                       </div>
                     )}
@@ -202,7 +231,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                     <td className="px-2 py-2 text-right tabular-nums">{row.unitsSold}</td>
                   )}
                   {withReport && (
-                    <td className="px-2 py-2 text-right tabular-nums">
+                    <td className="px-2 py-2 text-right whitespace-nowrap tabular-nums">
                       {formatRupees(row.netProductSales)}
                     </td>
                   )}

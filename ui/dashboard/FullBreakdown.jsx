@@ -50,7 +50,7 @@ export function BreakdownRow({ label, value, bold, muted, tone }) {
       }`}
     >
       <dt>{label}</dt>
-      <dd className="text-right tabular-nums">
+      <dd className="text-right whitespace-nowrap tabular-nums">
         {typeof value === "string" ? value : formatRupeesPaise(value)}
       </dd>
     </div>
@@ -109,7 +109,7 @@ export function MultiSkuOrdersTable({ orders }) {
                   </ul>
                 </td>
                 <td
-                  className={`px-3 py-2 text-right tabular-nums ${
+                  className={`px-3 py-2 text-right whitespace-nowrap tabular-nums ${
                     order.settlement < 0 ? "text-red-600 dark:text-red-400" : ""
                   }`}
                 >
