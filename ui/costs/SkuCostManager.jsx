@@ -25,6 +25,15 @@ const SAVE_DELAY_MS = 500;
 
 const withoutFailure = (list, sku) => list.filter((f) => f.sku !== sku);
 
+// Padded as tightly as the figures under it, so the columns fit the smallest window.
+function FigureHeader({ children }) {
+  return (
+    <HeaderCell align="right" padding="px-2">
+      {children}
+    </HeaderCell>
+  );
+}
+
 export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onChanged }) {
   const [search, setSearch] = useState("");
   const [drafts, setDrafts] = useState({});
@@ -156,36 +165,14 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           <thead>
             <tr className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              {withReport && (
-                <HeaderCell align="right" padding="px-2">
-                  Units
-                </HeaderCell>
-              )}
-              {withReport && (
-                <HeaderCell align="right" padding="px-2">
-                  Net sales
-                </HeaderCell>
-              )}
-              <HeaderCell align="right" padding="px-2">
-                Cost price
-              </HeaderCell>
-              <HeaderCell align="right" padding="px-2">
-                GST %
-              </HeaderCell>
-              <HeaderCell align="right" padding="px-2">
-                Packing
-              </HeaderCell>
-              <HeaderCell align="right" padding="px-2">
-                Others
-              </HeaderCell>
-              <HeaderCell align="right" padding="px-2">
-                Total CP
-              </HeaderCell>
-              {withReport && (
-                <HeaderCell align="right" padding="px-2">
-                  Net profit
-                </HeaderCell>
-              )}
+              {withReport && <FigureHeader>Units</FigureHeader>}
+              {withReport && <FigureHeader>Net sales</FigureHeader>}
+              <FigureHeader>Cost price</FigureHeader>
+              <FigureHeader>GST %</FigureHeader>
+              <FigureHeader>Packing</FigureHeader>
+              <FigureHeader>Others</FigureHeader>
+              <FigureHeader>Total CP</FigureHeader>
+              {withReport && <FigureHeader>Net profit</FigureHeader>}
             </tr>
           </thead>
           <tbody>

@@ -22,9 +22,10 @@ export function parseCostField(text) {
   const plain = Number(trimmed);
   if (Number.isFinite(plain)) return plain;
   const written = WRITTEN_AMOUNT.exec(trimmed);
-  if (!written || !/\d/.test(written.groups.whole + (written.groups.fraction ?? ""))) return null;
+  if (!written) return null;
   const { sign, whole, fraction = "" } = written.groups;
-  const value = Number(`${sign === "" ? "" : "-"}${whole.replaceAll(",", "")}${fraction}`);
+  if (!/\d/.test(whole + fraction)) return null;
+  const value = Number(`${sign ? "-" : ""}${whole.replaceAll(",", "")}${fraction}`);
   return Number.isFinite(value) ? value : null;
 }
 
