@@ -1,7 +1,8 @@
+import { useId } from "react";
 import { ExternalLink } from "lucide-react";
 import { formatRupees } from "../data/format.js";
 import { listingUrl, openListing } from "../data/links.js";
-import { draftLandedCost } from "./costDrafts.js";
+import { draftLandedCost, isNotANumber } from "./costDrafts.js";
 
 export const PLACEHOLDERS = { cost: "0.00", gst: "0", packing: "0.00", other: "0.00" };
 
@@ -16,25 +17,44 @@ export function ListingButton({ marketplace, code }) {
       title="Open this listing in your browser"
       aria-label="Open this listing in your browser"
       onClick={() => openListing(url)}
-      className="rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+      className="shrink-0 rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
     >
       <ExternalLink size={12} aria-hidden="true" />
     </button>
   );
 }
 
+// A field that does not read as a number says so, and its SKU is neither saved nor costed.
 export function CostInput({ sku, field, value, onChange, onBlur }) {
+  const noteId = useId();
+  const notANumber = isNotANumber(value);
   return (
-    <input
-      type="text"
-      inputMode="decimal"
-      aria-label={`${FIELD_NAMES[field]} of ${sku}`}
-      value={value}
-      placeholder={PLACEHOLDERS[field]}
-      onChange={(e) => onChange(field, e.target.value)}
-      onBlur={onBlur}
-      className="w-20 rounded border border-neutral-300 bg-white px-2 py-1 text-right tabular-nums outline-none focus:border-[var(--bar)] dark:border-neutral-700 dark:bg-neutral-950"
-    />
+    <>
+      <input
+        type="text"
+        inputMode="decimal"
+        aria-label={`${FIELD_NAMES[field]} of ${sku}`}
+        aria-invalid={notANumber || undefined}
+        aria-describedby={notANumber ? noteId : undefined}
+        value={value}
+        placeholder={PLACEHOLDERS[field]}
+        onChange={(e) => onChange(field, e.target.value)}
+        onBlur={onBlur}
+        className={`w-16 rounded border bg-white px-1.5 py-1 text-right tabular-nums outline-none dark:bg-neutral-950 ${
+          notANumber
+            ? "border-red-500 dark:border-red-500"
+            : "border-neutral-300 focus:border-[var(--bar)] dark:border-neutral-700"
+        }`}
+      />
+      {notANumber && (
+        <span
+          id={noteId}
+          className="block text-xs whitespace-nowrap text-red-600 dark:text-red-400"
+        >
+          Not a number
+        </span>
+      )}
+    </>
   );
 }
 

@@ -10,7 +10,7 @@ import {
   costToDraft,
   costsBySku,
   draftToCost,
-  isDraftEmpty,
+  isDraftCosted,
   needsSave,
 } from "./costDrafts.js";
 
@@ -31,7 +31,7 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
   const doneRef = useRef(false);
 
   const draftOf = (sku) => drafts[sku] ?? EMPTY_DRAFT;
-  const missing = rows.filter((row) => isDraftEmpty(draftOf(row.sku))).length;
+  const missing = rows.filter((row) => !isDraftCosted(draftOf(row.sku))).length;
 
   function change(sku, field, value) {
     setDrafts((d) => ({ ...d, [sku]: { ...(d[sku] ?? EMPTY_DRAFT), [field]: value } }));

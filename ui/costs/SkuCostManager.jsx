@@ -17,20 +17,34 @@ import {
   matchingRows,
   missingCostCount,
   needsSave,
+  nothingToWrite,
   skuProfit,
 } from "./costDrafts.js";
 
 const SAVE_DELAY_MS = 500;
+
+const withoutFailure = (list, sku) => list.filter((f) => f.sku !== sku);
+
+// Padded as tightly as the figures under it, so the columns fit the smallest window.
+function FigureHeader({ children }) {
+  return (
+    <HeaderCell align="right" padding="px-2">
+      {children}
+    </HeaderCell>
+  );
+}
 
 export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onChanged }) {
   const [search, setSearch] = useState("");
   const [drafts, setDrafts] = useState({});
   const [saving, setSaving] = useState(() => new Set());
   // A failed save keeps its draft and says so, so a cost that never reached the database is
-  // not mistaken for a saved one.
-  const [failures, setFailures] = useState({});
+  // not mistaken for a saved one. Newest last: the box shows the latest failure that stands.
+  const [failures, setFailures] = useState([]);
   const draftsRef = useRef({});
   const timersRef = useRef(new Map());
+  // The latest save started per SKU: an earlier save that ends later must not undo its outcome.
+  const latestSaveRef = useRef(new Map());
 
   useEffect(() => {
     const timers = timersRef.current;
@@ -54,22 +68,31 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
     timersRef.current.delete(sku);
   }
 
+  const clearFailure = (sku) => setFailures((list) => withoutFailure(list, sku));
+
   async function save(sku, draft, savedRow) {
     cancelTimer(sku);
+    if (nothingToWrite(draft, savedRow)) clearFailure(sku);
     if (!needsSave(draft, savedRow)) return;
+    const attempt = {};
+    latestSaveRef.current.set(sku, attempt);
+    const latest = () => latestSaveRef.current.get(sku) === attempt;
     setSaving((s) => new Set(s).add(sku));
     try {
       await saveSkuCost(workspaceId, sku, draftToCost(draft));
-      setFailures(({ [sku]: _, ...rest }) => rest);
+      if (latest()) clearFailure(sku);
       await onChanged();
     } catch (failure) {
-      setFailures((f) => ({ ...f, [sku]: costSaveFailure(failure) }));
+      const text = costSaveFailure(failure);
+      if (latest()) setFailures((list) => [...withoutFailure(list, sku), { sku, text }]);
     } finally {
-      setSaving((s) => {
-        const next = new Set(s);
-        next.delete(sku);
-        return next;
-      });
+      if (latest()) {
+        setSaving((s) => {
+          const next = new Set(s);
+          next.delete(sku);
+          return next;
+        });
+      }
     }
   }
 
@@ -79,17 +102,19 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
     setDrafts(draftsRef.current);
     cancelTimer(sku);
     const savedRow = saved.get(sku);
+    // Typed back to what is saved, the earlier failure no longer stands.
+    if (nothingToWrite(draft, savedRow)) clearFailure(sku);
     timersRef.current.set(
       sku,
       setTimeout(() => save(sku, draft, savedRow), SAVE_DELAY_MS),
     );
   }
 
-  const failureTexts = Object.values(failures);
+  const failed = new Set(failures.map((f) => f.sku));
   const columns = withReport ? 9 : 6;
 
   return (
-    <div className="mx-auto max-w-6xl px-8 py-8">
+    <div className="mx-auto max-w-6xl px-6 py-8">
       <PageHeader
         icon={Tags}
         title="SKU cost manager"
@@ -127,12 +152,12 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           </span>
         )}
       </div>
-      {failureTexts.length > 0 && (
+      {failures.length > 0 && (
         <p
           role="alert"
           className="mt-4 rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300"
         >
-          {failureTexts[failureTexts.length - 1]}
+          {failures[failures.length - 1].text}
         </p>
       )}
       <div className="mt-4 overflow-x-auto">
@@ -140,14 +165,14 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           <thead>
             <tr className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              {withReport && <HeaderCell align="right">Units</HeaderCell>}
-              {withReport && <HeaderCell align="right">Net sales</HeaderCell>}
-              <HeaderCell align="right">Cost price</HeaderCell>
-              <HeaderCell align="right">GST %</HeaderCell>
-              <HeaderCell align="right">Packing</HeaderCell>
-              <HeaderCell align="right">Others</HeaderCell>
-              <HeaderCell align="right">Total CP</HeaderCell>
-              {withReport && <HeaderCell align="right">Net profit</HeaderCell>}
+              {withReport && <FigureHeader>Units</FigureHeader>}
+              {withReport && <FigureHeader>Net sales</FigureHeader>}
+              <FigureHeader>Cost price</FigureHeader>
+              <FigureHeader>GST %</FigureHeader>
+              <FigureHeader>Packing</FigureHeader>
+              <FigureHeader>Others</FigureHeader>
+              <FigureHeader>Total CP</FigureHeader>
+              {withReport && <FigureHeader>Net profit</FigureHeader>}
             </tr>
           </thead>
           <tbody>
@@ -165,19 +190,26 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
               const draft = drafts[row.sku] ?? costToDraft(saved.get(row.sku));
               return (
                 <tr key={row.sku} className={BODY_ROW_CLASSES}>
-                  <td className="max-w-64 px-3 py-2">
+                  <td className="w-full max-w-0 px-3 py-2">
                     <div className="flex items-center gap-1.5">
-                      <span className="font-medium">{row.sku}</span>
+                      <span className="truncate font-medium" title={row.sku}>
+                        {row.sku}
+                      </span>
                       <ListingButton marketplace={marketplace} code={row.asin} />
                       {saving.has(row.sku) && (
-                        <span className="text-xs text-neutral-400">saving…</span>
+                        <span className="text-xs whitespace-nowrap text-neutral-400">saving…</span>
                       )}
-                      {!saving.has(row.sku) && failures[row.sku] && (
-                        <span className="text-xs text-red-600 dark:text-red-400">not saved</span>
+                      {!saving.has(row.sku) && failed.has(row.sku) && (
+                        <span className="text-xs whitespace-nowrap text-red-600 dark:text-red-400">
+                          not saved
+                        </span>
                       )}
                     </div>
                     {row.productName && (
-                      <div className="truncate text-xs text-neutral-500 dark:text-neutral-400">
+                      <div
+                        className="truncate text-xs text-neutral-500 dark:text-neutral-400"
+                        title={row.productName}
+                      >
                         {row.productName}
                       </div>
                     )}
@@ -186,7 +218,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                     <td className="px-2 py-2 text-right tabular-nums">{row.unitsSold}</td>
                   )}
                   {withReport && (
-                    <td className="px-2 py-2 text-right tabular-nums">
+                    <td className="px-2 py-2 text-right whitespace-nowrap tabular-nums">
                       {formatRupees(row.netProductSales)}
                     </td>
                   )}

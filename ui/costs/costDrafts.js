@@ -6,13 +6,37 @@ export const EMPTY_DRAFT = Object.freeze({ cost: "", gst: "", packing: "", other
 
 export const DRAFT_FIELDS = ["cost", "gst", "packing", "other"];
 
-// A text that does not convert counts as 0, so "1,200" is 0. So does an overflow such as
-// "1e400": an infinite cost cannot be stored and would poison every total it reaches.
+// An amount as the page itself writes it: an optional minus ("-" or the "−" the money format
+// writes), an optional rupee sign, then digits grouped the Indian way (1,23,456) or the Western
+// way (123,456) or not at all, and decimals.
+const WRITTEN_AMOUNT =
+  /^(?<sign>[-\u2212]?)\s*\u20b9?\s*(?<whole>\d{1,3}(?:,\d{3})+|\d{1,2}(?:,\d{2})+,\d{3}|\d*)(?<fraction>\.\d*)?$/u;
+
+// The number a cost field holds: 0 when nothing is typed, null when the text is not a number.
+// A grouped or rupee-marked amount reads as the amount it shows: counting "1,200" as 0 would turn
+// a typed cost into nothing. An overflow such as "1e400" is not a number either: an infinite cost
+// cannot be stored and would poison every total it reaches.
 export function parseCostField(text) {
   const trimmed = String(text ?? "").trim();
   if (trimmed === "") return 0;
-  const value = Number(trimmed);
-  return Number.isFinite(value) ? value : 0;
+  const plain = Number(trimmed);
+  if (Number.isFinite(plain)) return plain;
+  const written = WRITTEN_AMOUNT.exec(trimmed);
+  if (!written) return null;
+  const { sign, whole, fraction = "" } = written.groups;
+  if (!/\d/.test(whole + fraction)) return null;
+  const value = Number(`${sign ? "-" : ""}${whole.replaceAll(",", "")}${fraction}`);
+  return Number.isFinite(value) ? value : null;
+}
+
+export function isNotANumber(text) {
+  return parseCostField(text) === null;
+}
+
+// Whether one of the draft's fields is marked as not a number; such a draft is neither saved nor
+// costed until the mark goes.
+export function hasNotANumber(draft) {
+  return DRAFT_FIELDS.some((field) => isNotANumber(draft[field]));
 }
 
 export function draftToCost(draft) {
@@ -49,22 +73,33 @@ export function costToDraft(saved) {
   };
 }
 
-// Whether a draft must be written: something was typed and it differs from the saved row.
+// Whether the draft leaves nothing to write: nothing typed, or the saved values again.
+export function nothingToWrite(draft, saved) {
+  if (isDraftEmpty(draft)) return true;
+  return Boolean(saved) && !hasNotANumber(draft) && sameCost(saved, draftToCost(draft));
+}
+
+// Whether a draft must be written: something was typed, every field is a number, and it differs
+// from the saved row.
 export function needsSave(draft, saved) {
-  if (isDraftEmpty(draft)) return false;
-  return !(saved && sameCost(saved, draftToCost(draft)));
+  return !nothingToWrite(draft, saved) && !hasNotANumber(draft);
 }
 
 export function costsBySku(skuCosts) {
   return new Map((skuCosts ?? []).map((row) => [row.sku, row]));
 }
 
-// Landed cost per unit of a draft, or null while nothing is typed.
-export function draftLandedCost(draft) {
-  return isDraftEmpty(draft) ? null : landedCost(draftToCost(draft));
+// Whether the draft gives the SKU a cost: something typed, and every field a number.
+export function isDraftCosted(draft) {
+  return !isDraftEmpty(draft) && !hasNotANumber(draft);
 }
 
-// A SKU's profit for the month at the draft's cost, or null while nothing is typed.
+// Landed cost per unit of a draft, or null while it gives no cost.
+export function draftLandedCost(draft) {
+  return isDraftCosted(draft) ? landedCost(draftToCost(draft)) : null;
+}
+
+// A SKU's profit for the month at the draft's cost, or null while the draft has no cost.
 export function skuProfit(row, draft) {
   const landed = draftLandedCost(draft);
   if (landed === null) return null;

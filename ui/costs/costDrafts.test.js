@@ -33,12 +33,31 @@ describe("parseCostField", () => {
     [" 12.5 ", 12.5],
     ["1e3", 1000],
     ["-4", -4],
+    ["-50", -50],
     [".5", 0.5],
-    ["1,200", 0],
-    ["12abc", 0],
-    ["₹100", 0],
-    ["1e400", 0],
-    ["Infinity", 0],
+    // the page's own way of writing an amount reads back as that amount
+    ["1,200", 1200],
+    ["1,23,456.50", 123456.5],
+    ["12,34,567", 1234567],
+    ["123,456.50", 123456.5],
+    ["1,234,567", 1234567],
+    ["₹1,200", 1200],
+    ["₹ 99.5", 99.5],
+    ["₹100", 100],
+    ["\u2212\u20b92,500", -2500],
+    ["-₹1,200.", -1200],
+    // not a number
+    ["abc", null],
+    ["12abc", null],
+    ["12.5.3", null],
+    ["1,2,3", null],
+    ["12,00", null],
+    ["1,234,56", null],
+    [",100", null],
+    ["₹", null],
+    ["₹-5", null],
+    ["1e400", null],
+    ["Infinity", null],
     [undefined, 0],
   ])("%j reads %j", (text, expected) => {
     expect(parseCostField(text)).toBe(expected);
@@ -93,6 +112,8 @@ describe("drafts", () => {
     ["a changed value", draft("125", "18"), saved("A", 100, 18), true],
     ["a first cost", draft("0"), undefined, true],
     ["only GST typed", draft("", "18"), undefined, true],
+    ["a field that is not a number", draft("125", "1.8.0"), saved("A", 100, 18), false],
+    ["a grouped amount", draft("1,200"), saved("A", 1200), false],
   ])("needsSave: %s", (_, d, row, expected) => {
     expect(needsSave(d, row)).toBe(expected);
   });
@@ -103,7 +124,8 @@ describe("figures of a row", () => {
 
   test.each([
     [draft("100", "18", "5", "2"), 125, 350],
-    [draft("1,200"), 0, 850],
+    [draft("1,200"), 1200, -3950],
+    [draft("100", "abc"), null, null],
     [draft("", "18"), 0, 850],
     [draft("250"), 250, -150],
     [EMPTY_DRAFT, null, null],

@@ -102,7 +102,7 @@ describe("SkuCostManager", () => {
     type(field("GST %", "KT-STEEL-1L"), "18");
     expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹590", "−₹1,100"]);
     type(field("Cost price", "KT-STEEL-1L"), "1,200");
-    expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹0", "₹4,800"]);
+    expect(cells("KT-STEEL-1L").slice(7)).toEqual(["₹1,416", "−₹9,360"]);
     expect(saveSkuCost).not.toHaveBeenCalled();
   });
 
@@ -218,6 +218,112 @@ describe("SkuCostManager", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
+  // HM-DOORMAT: 1000 of net sales, 300 of fees, 4 units kept.
+  test.each([
+    ["1,200", "₹1,200", "−₹4,100", 1200],
+    ["1,23,456.50", "₹1,23,457", "−₹4,93,126", 123456.5],
+    ["123,456.50", "₹1,23,457", "−₹4,93,126", 123456.5],
+    ["₹1,200", "₹1,200", "−₹4,100", 1200],
+    ["-50", "−₹50", "₹900", -50],
+    ["", "—", "—", null],
+    ["abc", "—", "—", null],
+    ["12.5.3", "—", "—", null],
+  ])(
+    "a cost price typed as %j: Total CP %s, net profit %s, saves %j",
+    async (text, total, profit, price) => {
+      manager();
+      const input = field("Cost price", "HM-DOORMAT");
+      type(input, "5");
+      type(input, text);
+      await act(async () => fireEvent.blur(input));
+      await pass(600);
+      expect(cells("HM-DOORMAT").slice(7)).toEqual([total, profit]);
+      const marked = price === null && text !== "";
+      expect(input.getAttribute("aria-invalid")).toBe(marked ? "true" : null);
+      expect(screen.queryByText("Not a number") !== null).toBe(marked);
+      expect(saveSkuCost.mock.calls).toEqual(
+        price === null
+          ? []
+          : [
+              [
+                3,
+                "HM-DOORMAT",
+                { cost_price: price, gst_percent: 0, packing_cost: 0, other_cost: 0 },
+              ],
+            ],
+      );
+    },
+  );
+
+  test("a field that is not a number holds the SKU back until it is mended", async () => {
+    manager({ skuCosts: [cost("HM-DOORMAT", 112)] });
+    type(field("GST %", "HM-DOORMAT"), "18%");
+    await pass(600);
+    await act(async () => fireEvent.blur(field("GST %", "HM-DOORMAT")));
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(screen.getByText("Not a number").id).toBe(
+      field("GST %", "HM-DOORMAT").getAttribute("aria-describedby"),
+    );
+    type(field("GST %", "HM-DOORMAT"), "18");
+    await pass(500);
+    expect(screen.queryByText("Not a number")).toBeNull();
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "HM-DOORMAT", { cost_price: 112, gst_percent: 18, packing_cost: 0, other_cost: 0 }],
+    ]);
+  });
+
+  test("the failure marks go once the draft is the saved cost again", async () => {
+    saveSkuCost.mockRejectedValueOnce(new Error("database is locked"));
+    manager({ skuCosts: [cost("HM-DOORMAT", 112)] });
+    type(field("Cost price", "HM-DOORMAT"), "120");
+    await pass(500);
+    expect(cells("HM-DOORMAT")[0]).toBe("HM-DOORMATnot saved");
+    expect(screen.getByRole("alert")).not.toBeNull();
+    // typed back, written in another form: nothing left to save, nothing left to report
+    type(field("Cost price", "HM-DOORMAT"), "₹112.00");
+    expect(cells("HM-DOORMAT")[0]).toBe("HM-DOORMAT");
+    expect(screen.queryByRole("alert")).toBeNull();
+    await pass(600);
+    expect(saveSkuCost).toHaveBeenCalledTimes(1);
+  });
+
+  test("the box shows the newest failure that still stands", async () => {
+    for (const message of ["first", "second", "third"]) {
+      saveSkuCost.mockRejectedValueOnce(new Error(message));
+    }
+    manager();
+    const attempt = async (name, sku, value) => {
+      type(field(name, sku), value);
+      await act(async () => fireEvent.blur(field(name, sku)));
+    };
+    const box = () => screen.queryByRole("alert")?.textContent ?? null;
+    await attempt("Cost price", "KT-STEEL-1L", "1");
+    await attempt("Cost price", "HM-DOORMAT", "2");
+    expect(box()).toBe("Failed to save cost prices: Error: second");
+    await attempt("Cost price", "KT-STEEL-1L", "3");
+    expect(box()).toBe("Failed to save cost prices: Error: third");
+    // KT-STEEL-1L cleared: its failure goes, HM-DOORMAT's still stands
+    await attempt("Cost price", "KT-STEEL-1L", "");
+    expect(box()).toBe("Failed to save cost prices: Error: second");
+    await attempt("Packing", "HM-DOORMAT", "4");
+    expect(box()).toBe(null);
+    expect(cells("HM-DOORMAT")[0]).toBe("HM-DOORMAT");
+  });
+
+  test("an earlier save that fails after a later one succeeded leaves no mark", async () => {
+    let fail;
+    saveSkuCost.mockReturnValueOnce(new Promise((_, reject) => (fail = reject)));
+    const { onChanged } = manager();
+    type(field("Cost price", "HM-DOORMAT"), "10");
+    await act(async () => fireEvent.blur(field("Cost price", "HM-DOORMAT")));
+    type(field("Cost price", "HM-DOORMAT"), "11");
+    await act(async () => fireEvent.blur(field("Cost price", "HM-DOORMAT")));
+    expect(onChanged).toHaveBeenCalledTimes(1);
+    await act(async () => fail(new Error("database is locked")));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(cells("HM-DOORMAT")[0]).toBe("HM-DOORMAT");
+  });
+
   test("leaving the view cancels pending saves", async () => {
     const { view } = manager();
     type(field("Cost price", "KT-STEEL-1L"), "99");
@@ -261,6 +367,30 @@ describe("CostEntryDialog", () => {
     type(field("GST %", "HM-DOORMAT"), "18");
     expect(screen.queryByText(MISSING)).toBeNull();
     expect(cells("HM-DOORMAT")[5]).toBe("₹0");
+  });
+
+  test("a field that is not a number is neither costed nor saved; a grouped amount is", async () => {
+    const onDone = dialog();
+    type(field("Cost price", "HM-DOORMAT"), "1.2.0");
+    expect(cells("HM-DOORMAT")).toEqual([
+      "HM-DOORMAT4 units sold",
+      "Not a number",
+      "",
+      "",
+      "",
+      "—",
+    ]);
+    expect(screen.getByText(MISSING)).not.toBeNull();
+    await click("Save & view dashboard");
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(onDone).toHaveBeenCalledTimes(1);
+
+    type(field("Cost price", "HM-DOORMAT"), "1,200");
+    expect(screen.queryByText(MISSING)).toBeNull();
+    await click("Save & view dashboard");
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "HM-DOORMAT", { cost_price: 1200, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
+    ]);
   });
 
   test("a single SKU still reads in the plural", () => {

@@ -31,10 +31,15 @@ import {
   MultiSkuOrdersTable,
 } from "./FullBreakdown.jsx";
 import { FormatCheckNotice } from "./FormatCheckNotice.jsx";
+import { TextWithAmounts } from "./TextWithAmounts.jsx";
 
 const GREEN = "text-green-700 dark:text-green-400";
 const RED = "text-red-600 dark:text-red-400";
 const GREY = "text-neutral-500 dark:text-neutral-400";
+// The name column takes what the figures leave and cuts long names short, so the figures, which
+// never wrap, stay in the window without sideways scrolling.
+const NAME_CELL = "w-full max-w-0 px-3 py-2";
+const FIGURE_CELL = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
 
 function StaleModelNotice() {
   return (
@@ -75,11 +80,16 @@ function Headline({ report, figures }) {
           text={`What Amazon settled for this month's orders, less advertising, other account charges and the cost of the ${formatCount(figures.unitsKept)} units that stayed sold. Every Amazon fee, GST, TCS and TDS is already taken out of the settlement.`}
         />
       </p>
-      <p data-amount className={`mt-1 text-4xl font-semibold tabular-nums ${profit ? GREEN : RED}`}>
+      <p
+        data-amount
+        className={`mt-1 text-4xl font-semibold whitespace-nowrap tabular-nums ${profit ? GREEN : RED}`}
+      >
         {formatRupees(Math.abs(figures.netProfit))}
       </p>
       <p className="mt-2 flex flex-wrap items-center gap-x-1 text-sm text-neutral-600 dark:text-neutral-300">
-        <span>{headlineSummary(report, figures)}</span>
+        <span>
+          <TextWithAmounts text={headlineSummary(report, figures)} />
+        </span>
         {figures.showRoi && (
           <>
             <span>{` · ROI ${fixed(figures.roiPct, 0)}%`}</span>
@@ -122,7 +132,7 @@ function MoneyToChase({ leakage }) {
                   <td className="px-3 py-1.5 font-mono text-xs">{order.orderId}</td>
                   <td className="px-3 py-1.5">{order.sku}</td>
                   <td className={`px-3 py-1.5 ${GREY}`}>{order.purchaseDate}</td>
-                  <td className="px-3 py-1.5 text-right tabular-nums">
+                  <td className="px-3 py-1.5 text-right whitespace-nowrap tabular-nums">
                     {formatRupees(order.itemPrice)}
                     {order.priceIsEstimated && <span className={GREY}> est.</span>}
                   </td>
@@ -175,25 +185,25 @@ function SkuTable({ rows }) {
               const tone = cells.loss ? RED : "";
               return (
                 <tr key={row.sku} className={BODY_ROW_CLASSES}>
-                  <td className="max-w-64 px-3 py-2">
-                    <p className="font-medium">{row.sku}</p>
+                  <td className={NAME_CELL}>
+                    <p className="truncate font-medium" title={row.sku}>
+                      {row.sku}
+                    </p>
                     {row.productName && (
-                      <p className={`truncate text-xs ${GREY}`}>{row.productName}</p>
+                      <p className={`truncate text-xs ${GREY}`} title={row.productName}>
+                        {row.productName}
+                      </p>
                     )}
                   </td>
-                  <td className="px-3 py-2 text-right tabular-nums">{cells.units}</td>
-                  <td className="px-3 py-2 text-right tabular-nums">{cells.netSales}</td>
-                  <td className={`px-3 py-2 text-right tabular-nums ${GREY}`}>{cells.fees}</td>
-                  <td
-                    className={`px-3 py-2 text-right tabular-nums ${cells.returnsHigh ? RED : GREY}`}
-                  >
+                  <td className={FIGURE_CELL}>{cells.units}</td>
+                  <td className={FIGURE_CELL}>{cells.netSales}</td>
+                  <td className={`${FIGURE_CELL} ${GREY}`}>{cells.fees}</td>
+                  <td className={`${FIGURE_CELL} ${cells.returnsHigh ? RED : GREY}`}>
                     {cells.returns}
                   </td>
-                  <td className={`px-3 py-2 text-right tabular-nums ${tone}`}>{cells.perUnit}</td>
-                  <td className={`px-3 py-2 text-right tabular-nums ${tone}`}>{cells.margin}</td>
-                  <td
-                    className={`px-3 py-2 text-right font-medium tabular-nums ${cells.loss ? RED : GREEN}`}
-                  >
+                  <td className={`${FIGURE_CELL} ${tone}`}>{cells.perUnit}</td>
+                  <td className={`${FIGURE_CELL} ${tone}`}>{cells.margin}</td>
+                  <td className={`${FIGURE_CELL} font-medium ${cells.loss ? RED : GREEN}`}>
                     {cells.profit}
                     {!row.hasCost && <span className={`font-normal ${GREY}`}>*</span>}
                   </td>

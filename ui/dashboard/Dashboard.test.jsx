@@ -296,6 +296,21 @@ describe("full breakdown", () => {
     expect(screen.queryByText("Report period")).toBeNull();
   });
 
+  test("an amount missing from a stored report shows as ₹0.00, and a screen amount as the CSV rounds it", () => {
+    const report = makeReport({
+      transfersToBank: null,
+      taxes: { ...makeReport().taxes, tcs: null, gstOnSales: 2.675 },
+      refunds: { ...makeReport().refunds, refundGrossAmount: null },
+    });
+    renderDashboard(report);
+    fireEvent.click(screen.getByRole("button", { name: "Show full breakdown" }));
+    const amount = (label) => screen.getByText(label).nextElementSibling.textContent;
+    expect(amount("Transferred to bank")).toBe("₹0.00");
+    expect(amount("Refunds issued")).toBe("₹0.00");
+    expect(amount("TCS (collected at source)")).toBe("₹0.00");
+    expect(amount("GST collected on sales (informational)")).toBe("₹2.68");
+  });
+
   test("fee total carries the marketplace label", () => {
     renderDashboard(makeReport({ marketplace: "flipkart" }), { marketplace: "flipkart" });
     fireEvent.click(screen.getByRole("button", { name: "Show full breakdown" }));

@@ -59,7 +59,9 @@ export function FormatCheckNotice({ check }) {
                 key={`${charge.rowType}/${charge.description}`}
                 className="flex flex-wrap gap-x-2"
               >
-                <span className="font-medium tabular-nums">{formatRupees(charge.amount)}</span>
+                <span className="font-medium whitespace-nowrap tabular-nums">
+                  {formatRupees(charge.amount)}
+                </span>
                 <span>{charge.description}</span>
                 <span className="opacity-70">{chargeRowsText(charge)}</span>
               </li>

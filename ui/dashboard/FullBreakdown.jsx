@@ -37,7 +37,8 @@ export function BreakdownGroup({ title, note, children }) {
   );
 }
 
-// A number is money in rupees and paise; a text is shown as it is.
+// A number is money in rupees and paise, and so is a missing amount (null in a stored report),
+// which shows as zero like every other missing amount; a text is shown as it is.
 export function BreakdownRow({ label, value, bold, muted, tone }) {
   let colour = "text-neutral-800 dark:text-neutral-200";
   if (muted) colour = "text-neutral-500 dark:text-neutral-400";
@@ -49,8 +50,8 @@ export function BreakdownRow({ label, value, bold, muted, tone }) {
       }`}
     >
       <dt>{label}</dt>
-      <dd className="text-right tabular-nums">
-        {typeof value === "number" ? formatRupeesPaise(value) : value}
+      <dd className="text-right whitespace-nowrap tabular-nums">
+        {typeof value === "string" ? value : formatRupeesPaise(value)}
       </dd>
     </div>
   );
@@ -108,7 +109,7 @@ export function MultiSkuOrdersTable({ orders }) {
                   </ul>
                 </td>
                 <td
-                  className={`px-3 py-2 text-right tabular-nums ${
+                  className={`px-3 py-2 text-right whitespace-nowrap tabular-nums ${
                     order.settlement < 0 ? "text-red-600 dark:text-red-400" : ""
                   }`}
                 >

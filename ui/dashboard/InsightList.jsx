@@ -1,5 +1,6 @@
 import { CircleCheck, Info, TriangleAlert } from "lucide-react";
 import InfoTip from "../shell/InfoTip.jsx";
+import { TextWithAmounts } from "./TextWithAmounts.jsx";
 
 const SEVERITY_ICONS = {
   critical: { Icon: TriangleAlert, className: "text-red-600 dark:text-red-400" },
@@ -24,14 +25,16 @@ export function InsightList({ insights }) {
             <div className="min-w-0">
               <p className="flex items-center gap-1.5">
                 <span className="font-medium text-neutral-900 dark:text-neutral-100">
-                  {insight.title}
+                  <TextWithAmounts text={insight.title} />
                 </span>
                 {!critical && insight.detail && (
                   <InfoTip text={insight.detail} label={`About: ${insight.title}`} />
                 )}
               </p>
               {critical && insight.detail && (
-                <p className="mt-0.5 text-neutral-500 dark:text-neutral-400">{insight.detail}</p>
+                <p className="mt-0.5 text-neutral-500 dark:text-neutral-400">
+                  <TextWithAmounts text={insight.detail} />
+                </p>
               )}
             </div>
           </li>

@@ -44,7 +44,9 @@ export function ProfitLossTable({ lines, basis }) {
                   {profitLossShare(line, basis)}
                 </td>
               )}
-              <td className={`px-3 ${cellSpace} text-right tabular-nums ${amountClasses(line)}`}>
+              <td
+                className={`px-3 ${cellSpace} text-right whitespace-nowrap tabular-nums ${amountClasses(line)}`}
+              >
                 {profitLossAmount(line)}
               </td>
             </tr>

@@ -7,6 +7,7 @@ import {
   reportCsvFileName,
   saveReportCsv,
 } from "./csvReport.js";
+import { formatRupeesPaise } from "../data/format.js";
 import { cost, makeReport, skuRow } from "./testReport.js";
 
 const today = new Date("2026-10-05T20:00:00Z"); // 6 Oct in India, still 5 Oct in UTC
@@ -22,6 +23,8 @@ describe("csvCell", () => {
     [-0.35, "-0.35"],
     [-0.004, "-0.00"],
     [0.125, "0.13"],
+    [2.675, "2.68"],
+    [1.005, "1.01"],
     [NaN, "0"],
     [Infinity, "0"],
     [null, ""],
@@ -37,6 +40,17 @@ describe("csvCell", () => {
     expect(csvCell(value)).toBe(want);
   });
 });
+
+// The screen and the file round an amount to the same paisa.
+test.each([2.675, -2.675, 1.005, 0.285, 8.345, 1234.565, 0.125, -0.004, 1e-9])(
+  "%s reads the same on the screen and in the CSV",
+  (amount) => {
+    const screen = formatRupeesPaise(amount)
+      .replace("\u2212", "-")
+      .replace(/[\u20b9,]/g, "");
+    expect(csvCell(amount)).toBe(screen);
+  },
+);
 
 describe("reportCsvFileName", () => {
   test.each([

@@ -2,7 +2,7 @@
 // from here, so the three can never disagree.
 
 import { landedCost } from "../data/costs.js";
-import { formatCount, formatRupees } from "../data/format.js";
+import { formatCount, formatRupees, roundHalfAway } from "../data/format.js";
 
 // SKU -> landed cost per unit. A SKU without a saved cost row has no entry.
 export function costMap(skuCosts) {
@@ -70,10 +70,11 @@ export function formatShare(value, base, decimals = 0) {
   return base > 0 ? `${fixed((value / base) * 100, decimals)}%` : "—";
 }
 
-// Fixed decimals, the nearest with a tie going away from zero: toFixed rounds the exact binary
-// value that way, and the sign follows the number as it does in the money format.
+// Fixed decimals, the nearest with a tie going away from zero, by the rounding of the money
+// format; the sign follows the number as it does there (-0.004 gives -0.00).
 export function fixed(value, decimals) {
-  return value.toFixed(decimals);
+  const text = Math.abs(roundHalfAway(value, decimals)).toFixed(decimals);
+  return value < 0 ? `-${text}` : text;
 }
 
 export function profitLossLines(report, figures) {

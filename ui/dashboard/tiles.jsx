@@ -27,7 +27,7 @@ export function MoneyTile({ label, value, sub, accent }) {
     <div className="rounded-lg border border-neutral-200 px-4 py-3 dark:border-neutral-800">
       <p className="text-xs text-neutral-500 dark:text-neutral-400">{label}</p>
       <p
-        className={`mt-1 text-lg font-semibold tabular-nums ${
+        className={`mt-1 text-lg font-semibold whitespace-nowrap tabular-nums ${
           accent ? "text-amber-600 dark:text-amber-400" : "text-neutral-900 dark:text-neutral-100"
         }`}
       >

@@ -14,11 +14,27 @@ const rupeesAndPaise = new Intl.NumberFormat("en-IN", {
   roundingMode: "halfExpand",
 });
 
+// Moves the decimal point of a number as it is written (its shortest decimal form), which is
+// exact where multiplying by a power of ten is not.
+function shifted(value, places) {
+  const [mantissa, exponent = "0"] = String(value).split("e");
+  return Number(`${mantissa}e${Number(exponent) + places}`);
+}
+
+// Rounds to `decimals` places, half away from zero, on the number as it is written: 2.675 gives
+// 2.68, although the nearest binary value lies just below it. Every figure the page shows or
+// exports rounds this way, so the screen and the CSV agree to the paisa.
+export function roundHalfAway(value, decimals) {
+  if (!Number.isFinite(value)) return value;
+  const rounded = shifted(Math.round(shifted(Math.abs(value), decimals)), -decimals);
+  return value < 0 ? -rounded : rounded;
+}
+
 // An amount that is not a finite number (null in the report record) shows as zero rupees.
-function money(amount, format) {
+function money(amount, format, decimals) {
   const value = Number.isFinite(amount) ? amount : 0;
   const sign = value < 0 ? MINUS : "";
-  return `${sign}${RUPEE}${format.format(Math.abs(value))}`;
+  return `${sign}${RUPEE}${format.format(Math.abs(roundHalfAway(value, decimals)))}`;
 }
 
 const wholeCount = new Intl.NumberFormat("en-IN");
@@ -29,11 +45,11 @@ export function formatCount(n) {
 }
 
 export function formatRupees(amount) {
-  return money(amount, wholeRupees);
+  return money(amount, wholeRupees, 0);
 }
 
 export function formatRupeesPaise(amount) {
-  return money(amount, rupeesAndPaise);
+  return money(amount, rupeesAndPaise, 2);
 }
 
 const dayMonthYear = new Intl.DateTimeFormat("en-IN", {

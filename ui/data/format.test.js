@@ -7,6 +7,7 @@ import {
   formatMonth,
   formatRupees,
   formatRupeesPaise,
+  roundHalfAway,
 } from "./format.js";
 
 describe("formatRupees", () => {
@@ -17,6 +18,8 @@ describe("formatRupees", () => {
     [-0.5, "−₹1"],
     [2.5, "₹3"],
     [999.49, "₹999"],
+    [0.49999999999999994, "₹0"],
+    [1234567.5, "₹12,34,568"],
     [100000, "₹1,00,000"],
     [-0.4, "−₹0"],
     [0, "₹0"],
@@ -37,10 +40,35 @@ describe("formatRupeesPaise", () => {
     [-1234567.891, "−₹12,34,567.89"],
     [0.005, "₹0.01"],
     [12, "₹12.00"],
+    // half a paisa as written rounds away from zero, whatever its binary value
+    [2.675, "₹2.68"],
+    [-2.675, "−₹2.68"],
+    [1.005, "₹1.01"],
+    [0.285, "₹0.29"],
+    [1.0049999, "₹1.00"],
+    [-0.004, "−₹0.00"],
     [null, "₹0.00"],
     [NaN, "₹0.00"],
   ])("%s gives %s", (amount, expected) => {
     expect(formatRupeesPaise(amount)).toBe(expected);
+  });
+});
+
+describe("roundHalfAway", () => {
+  test.each([
+    [2.675, 2, 2.68],
+    [-2.675, 2, -2.68],
+    [1.005, 2, 1.01],
+    [0.125, 2, 0.13],
+    [12.5, 0, 13],
+    [-12.5, 0, -13],
+    [2.4999, 0, 2],
+    [5e-7, 6, 0.000001],
+    [1e-7, 2, 0],
+    [1.5e21, 2, 1.5e21],
+    [NaN, 2, NaN],
+  ])("%s to %i places is %s", (value, decimals, expected) => {
+    expect(roundHalfAway(value, decimals)).toBe(expected);
   });
 });
 

@@ -1,9 +1,10 @@
 import InfoTip from "./InfoTip.jsx";
 
-export default function HeaderCell({ children, align = "left", info }) {
+// `padding` matches the column's cells, so that a tight table does not spend width on its header.
+export default function HeaderCell({ children, align = "left", info, padding = "px-3" }) {
   const alignment = align === "right" ? "text-right" : "text-left";
   return (
-    <th scope="col" className={`px-3 py-2 font-normal whitespace-nowrap ${alignment}`}>
+    <th scope="col" className={`${padding} py-2 font-normal whitespace-nowrap ${alignment}`}>
       <span className="inline-flex items-center gap-1">
         <span>{children}</span>
         {info && <InfoTip text={info} />}

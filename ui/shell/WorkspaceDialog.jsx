@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Building2, X } from "lucide-react";
 import { addWorkspace, updateWorkspace } from "../data/database.js";
 import { errorText } from "../data/format.js";
-import { validateGstin } from "./gstin.js";
+import { normaliseGstinInput, validateGstin } from "./gstin.js";
 import { PrimaryButton, SecondaryButton } from "./Buttons.jsx";
 import Modal from "./Modal.jsx";
 
@@ -89,7 +89,10 @@ export default function WorkspaceDialog({ editing, onClose, onSaved }) {
             ref={nameRef}
             type="text"
             value={name}
-            onChange={(e) => setName(e.target.value)}
+            onChange={(e) => {
+              setName(e.target.value);
+              setError("");
+            }}
             placeholder="e.g. Tarnavi Traders"
             className={FIELD_CLASSES}
           />
@@ -105,8 +108,10 @@ export default function WorkspaceDialog({ editing, onClose, onSaved }) {
             id="ws-gstin"
             type="text"
             value={gstin}
-            onChange={(e) => setGstin(e.target.value.toUpperCase())}
-            maxLength={15}
+            onChange={(e) => {
+              setGstin(normaliseGstinInput(e.target.value));
+              setError("");
+            }}
             spellCheck={false}
             autoComplete="off"
             placeholder="24ABKXT4821Q1ZK"

@@ -36,7 +36,6 @@ describe("WorkspaceDialog", () => {
     open();
     expect(screen.getByRole("heading").textContent).toBe("Add a seller account");
     expect(document.activeElement).toBe(name());
-    expect(gstin().getAttribute("maxlength")).toBe("15");
     expect(screen.getByText(HINT)).not.toBeNull();
     for (const [typed, shown, note] of [
       ["24abkxt4821q1z", "24ABKXT4821Q1Z", "A GSTIN is 15 characters; this is 14."],
@@ -46,7 +45,10 @@ describe("WorkspaceDialog", () => {
         "24ABKXT4821Q1ZL",
         "The last character does not match the rest \u2014 likely a typo.",
       ],
-      ["--", "--", "Enter a GSTIN."],
+      // separators go and the limit of 15 applies after them, so a paste arrives whole
+      ["27 aapfu 0939f 1zv", "27AAPFU0939F1ZV", "Maharashtra"],
+      ["27-AAPFU-0939F-1ZV-X", "27AAPFU0939F1ZV", "Maharashtra"],
+      ["--", "", HINT],
     ]) {
       type(gstin(), typed);
       expect(gstin().value).toBe(shown);
@@ -59,7 +61,6 @@ describe("WorkspaceDialog", () => {
   test.each([
     ["  ", "", "Give this seller account a name."],
     ["Tarnavi Traders", "24ABKXT4821Q1Z", "A GSTIN is 15 characters; this is 14."],
-    ["Tarnavi Traders", "--", "Enter a GSTIN."],
   ])("name %j with GSTIN %j is refused before the database", async (n, g, message) => {
     const { onSaved } = open();
     type(name(), n);
@@ -74,6 +75,8 @@ describe("WorkspaceDialog", () => {
     ["24abkxt4821q1zk", "24ABKXT4821Q1ZK"],
     ["", null],
     ["   ", null],
+    ["--", null],
+    ["27 AAPFU 0939F 1ZV", "27AAPFU0939F1ZV"],
   ])("a new account with GSTIN %j stores %j", async (typed, stored) => {
     addWorkspace.mockResolvedValue(6);
     const { onSaved } = open();
@@ -110,6 +113,24 @@ describe("WorkspaceDialog", () => {
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  test("the red error goes as soon as either field changes", async () => {
+    open();
+    const add = () =>
+      act(async () => fireEvent.click(screen.getByRole("button", { name: "Add account" })));
+    await add();
+    expect(screen.getByRole("alert").textContent).toBe("Give this seller account a name.");
+    type(name(), "T");
+    expect(screen.queryByRole("alert")).toBeNull();
+    type(gstin(), "24ABKXT4821Q1ZL");
+    await add();
+    expect(screen.getByRole("alert").textContent).toBe(
+      "The last character does not match the rest \u2014 likely a typo.",
+    );
+    type(gstin(), "24ABKXT4821Q1ZK");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(addWorkspace).not.toHaveBeenCalled();
   });
 
   test("Escape does not close it", () => {

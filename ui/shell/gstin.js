@@ -58,17 +58,31 @@ export function gstinCheckCharacter(first14) {
 const LAYOUT = /^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][A-Z0-9]Z[A-Z0-9]$/;
 const SEPARATORS = /[\s-]/gu;
 
+function normalise(text) {
+  return String(text ?? "")
+    .replace(SEPARATORS, "")
+    .toUpperCase();
+}
+
+export const GSTIN_LENGTH = 15;
+
+// What the GSTIN field holds after a key press or a paste: separators dropped and letters
+// upper-cased first, then cut to the GSTIN's length, so a number pasted with blanks between its
+// groups arrives whole.
+export function normaliseGstinInput(text) {
+  return [...normalise(text)].slice(0, GSTIN_LENGTH).join("");
+}
+
 function invalid(normalized, error) {
   return { valid: false, normalized, state: "", error };
 }
 
 export function validateGstin(text) {
-  const normalized = String(text ?? "")
-    .replace(SEPARATORS, "")
-    .toUpperCase();
+  const normalized = normalise(text);
   if (normalized === "") return invalid(normalized, "Enter a GSTIN.");
   const length = [...normalized].length;
-  if (length !== 15) return invalid(normalized, `A GSTIN is 15 characters; this is ${length}.`);
+  if (length !== GSTIN_LENGTH)
+    return invalid(normalized, `A GSTIN is 15 characters; this is ${length}.`);
   if (!LAYOUT.test(normalized)) {
     return invalid(
       normalized,

@@ -1,5 +1,10 @@
 import { describe, expect, test } from "vitest";
-import { GST_STATE_CODES, gstinCheckCharacter, validateGstin } from "./gstin.js";
+import {
+  GST_STATE_CODES,
+  gstinCheckCharacter,
+  normaliseGstinInput,
+  validateGstin,
+} from "./gstin.js";
 
 const SHAPE = "That is not the shape of a GSTIN \u2014 check it against the certificate.";
 const TYPO = "The last character does not match the rest \u2014 likely a typo.";
@@ -39,6 +44,29 @@ describe("validateGstin", () => {
 
   test("the first failing check decides: a bad state code with a bad check character", () => {
     expect(validateGstin("25ABKXT4821Q1ZK").error).toBe("25 is not a state code.");
+  });
+});
+
+describe("normaliseGstinInput", () => {
+  test.each([
+    ["27 AAPFU 0939F 1ZV", "27AAPFU0939F1ZV"],
+    ["27-AAPFU-0939F-1ZV", "27AAPFU0939F1ZV"],
+    ["  27aapfu0939f1zv  ", "27AAPFU0939F1ZV"],
+    ["27\tAAPFU\n0939F\r\n1ZV\n", "27AAPFU0939F1ZV"],
+    ["27\u00a0AAPFU\u00a00939F\u00a01ZV", "27AAPFU0939F1ZV"],
+    ["27 - AAPFU - 0939F - 1ZV", "27AAPFU0939F1ZV"],
+    // the length limit applies after the separators are gone
+    ["27AAPFU0939F1ZVX", "27AAPFU0939F1ZV"],
+    ["27 AAPFU 0939F 1ZV 99", "27AAPFU0939F1ZV"],
+    ["24abkxt4821q1z", "24ABKXT4821Q1Z"],
+    ["---", ""],
+    ["   ", ""],
+  ])("%j becomes %j", (pasted, held) => {
+    expect(normaliseGstinInput(pasted)).toBe(held);
+  });
+
+  test("a pasted GSTIN with separators is valid as it arrives", () => {
+    expect(validateGstin(normaliseGstinInput("27 AAPFU 0939F 1ZV")).state).toBe("Maharashtra");
   });
 });
 
