@@ -27,7 +27,13 @@ function freePort() {
 export async function waitFor(check, what, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const value = await check();
+    let value;
+    try {
+      value = await check();
+    } catch (e) {
+      // An element found a moment before the page re-rendered it: look again.
+      if (!/stale element/i.test(String(e?.message))) throw e;
+    }
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
