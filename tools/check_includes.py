@@ -108,7 +108,7 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"{len(faults)} include(s) break the rules in DESIGN.md (\"Who may include whom\")",
+        print(f"{len(faults)} include(s) break who may include whom (ALLOWED in {sys.argv[0]})",
               file=sys.stderr)
         return 1
     return 0
