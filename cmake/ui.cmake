@@ -1,6 +1,5 @@
-# The page: built with Vite from ui/ (or, until ui/ exists, the placeholder page in
-# platform/placeholder), every built file compressed with Brotli and embedded in the zentally
-# executable as generated/page_assets.cpp.
+# The page: built with Vite from ui/, every built file compressed with Brotli and embedded in the
+# zentally executable as generated/page_assets.cpp.
 #
 # The same file runs in script mode (cmake -P) to do the compressing and embedding, so the build
 # needs nothing but the brotli tool.
@@ -46,52 +45,42 @@ find_program(ZT_BROTLI_TOOL brotli REQUIRED)
 set(zt_page_source ${CMAKE_BINARY_DIR}/generated/page_assets.cpp)
 set(zt_page_script ${CMAKE_CURRENT_LIST_FILE})
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/ui/package.json)
-  find_program(ZT_NPM npm REQUIRED)
-  # Everything of ui/ but its installed packages and its output.
-  file(GLOB zt_ui_top LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/*)
-  set(zt_ui_inputs)
-  foreach(entry IN LISTS zt_ui_top)
-    get_filename_component(entry_name ${entry} NAME)
-    if(entry_name STREQUAL "node_modules" OR entry_name STREQUAL "dist")
-      continue()
-    endif()
-    if(IS_DIRECTORY ${entry})
-      file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${entry}/*)
-      list(APPEND zt_ui_inputs ${nested})
-    else()
-      list(APPEND zt_ui_inputs ${entry})
-    endif()
-  endforeach()
-  # Several build folders may build the page at once; they share ui/dist, so each takes a lock
-  # on the page's package file and copies the output out before letting go.
-  set(zt_page_dir ${CMAKE_BINARY_DIR}/page-dist)
-  add_custom_command(OUTPUT ${zt_page_source}
-    COMMAND flock ${CMAKE_SOURCE_DIR}/ui/package.json sh -c
-      "cd '${CMAKE_SOURCE_DIR}/ui' && '${ZT_NPM}' run build && rm -rf '${zt_page_dir}' && cp -R dist '${zt_page_dir}'"
-    COMMAND ${CMAKE_COMMAND} -DZT_PAGE_DIR=${zt_page_dir} -DZT_OUT=${zt_page_source}
-      -DZT_WORK=${CMAKE_BINARY_DIR}/page-br -DZT_BROTLI=${ZT_BROTLI_TOOL} -P ${zt_page_script}
-    DEPENDS ${zt_ui_inputs} ${zt_page_script}
-    COMMENT "Building the page and embedding its files"
-    VERBATIM)
-else()
-  file(GLOB_RECURSE zt_placeholder_inputs CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/platform/placeholder/*)
-  add_custom_command(OUTPUT ${zt_page_source}
-    COMMAND ${CMAKE_COMMAND} -DZT_PAGE_DIR=${CMAKE_SOURCE_DIR}/platform/placeholder
-      -DZT_OUT=${zt_page_source} -DZT_WORK=${CMAKE_BINARY_DIR}/page-br
-      -DZT_BROTLI=${ZT_BROTLI_TOOL} -P ${zt_page_script}
-    DEPENDS ${zt_placeholder_inputs} ${zt_page_script}
-    COMMENT "Embedding the placeholder page"
-    VERBATIM)
-endif()
+find_program(ZT_NPM npm REQUIRED)
+# Everything of ui/ but its installed packages and its output.
+file(GLOB zt_ui_top LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/*)
+set(zt_ui_inputs)
+foreach(entry IN LISTS zt_ui_top)
+  get_filename_component(entry_name ${entry} NAME)
+  if(entry_name STREQUAL "node_modules" OR entry_name STREQUAL "dist")
+    continue()
+  endif()
+  if(IS_DIRECTORY ${entry})
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${entry}/*)
+    list(APPEND zt_ui_inputs ${nested})
+  else()
+    list(APPEND zt_ui_inputs ${entry})
+  endif()
+endforeach()
+# Several build folders may build the page at once; they share ui/dist, so each takes a lock
+# on the page's package file and copies the output out before letting go. A fresh clone has no
+# ui/node_modules until scripts/setup has run; say so rather than let npm report a missing vite.
+set(zt_page_dir ${CMAKE_BINARY_DIR}/page-dist)
+set(zt_page_not_installed
+  "The page's packages are not installed: run `bash scripts/setup` (or `cd ui && npm ci`).")
+add_custom_command(OUTPUT ${zt_page_source}
+  COMMAND flock ${CMAKE_SOURCE_DIR}/ui/package.json sh -c
+    "cd '${CMAKE_SOURCE_DIR}/ui' && { [ -x node_modules/.bin/vite ] || { echo \"$1\" >&2; exit 1; }; } && '${ZT_NPM}' run build && rm -rf '${zt_page_dir}' && cp -R dist '${zt_page_dir}'"
+    zt_page "${zt_page_not_installed}"
+  COMMAND ${CMAKE_COMMAND} -DZT_PAGE_DIR=${zt_page_dir} -DZT_OUT=${zt_page_source}
+    -DZT_WORK=${CMAKE_BINARY_DIR}/page-br -DZT_BROTLI=${ZT_BROTLI_TOOL} -P ${zt_page_script}
+  DEPENDS ${zt_ui_inputs} ${zt_page_script}
+  COMMENT "Building the page and embedding its files"
+  VERBATIM)
 add_custom_target(zt_page DEPENDS ${zt_page_source})
 
 # The executable is declared after the area files are read, so attach the page once the whole
 # top-level file has been processed.
 function(zt_attach_page)
-  if(TARGET zentally)
-    target_sources(zentally PRIVATE ${zt_page_source})
-  endif()
+  target_sources(zentally PRIVATE ${zt_page_source})
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zt_attach_page)
