@@ -1,5 +1,5 @@
-// The program's native commands, one entry each. A command joins the table when its body exists;
-// until then its name is refused like any unknown one.
+// The program's native commands, one entry each: the name, the arguments the dispatcher checks
+// before the body runs, and the body.
 
 #include <array>
 

@@ -28,7 +28,7 @@ struct CommandEntry {
     CommandBody body;
 };
 
-// The table of commands whose bodies exist (commands.cpp).
+// The table of the program's commands (commands.cpp).
 std::span<const CommandEntry> command_table();
 
 struct CommandRequest {
