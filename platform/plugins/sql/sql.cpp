@@ -100,8 +100,12 @@ public:
     }
 
     void release(Connection c) {
+        // A statement that began a transaction and failed, or a BEGIN without its COMMIT, must
+        // not carry over: the next user's saves would be answered but never committed.
+        if (!sqlite3_get_autocommit(c.db)) exec_all(c.db, "ROLLBACK");
+        const bool reusable = sqlite3_get_autocommit(c.db) != 0;
         std::lock_guard lock(mutex_);
-        if (closed_) {
+        if (closed_ || !reusable) {
             sqlite3_close(c.db);
             --open_;
         } else {
