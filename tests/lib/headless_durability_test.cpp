@@ -214,7 +214,7 @@ TEST(HeadlessDurability, SaveAfterAnOpenTransactionSurvivesSigkill) {
 // run once.
 TEST(HeadlessDurability, HostsLoadingANewDatabaseAtOnceAllSucceed) {
     signal(SIGPIPE, SIG_IGN);
-    constexpr int hosts = 2;
+    constexpr int hosts = 3;
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(join({"round ", std::to_string(round)}));
         std::string tmpl = (fs::temp_directory_path() / "zt-shared-XXXXXX").string();
