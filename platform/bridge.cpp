@@ -1,9 +1,15 @@
 #include "platform/bridge.hpp"
 
+#include "platform/request_limits.hpp"
+
 namespace zt::platform {
 
 BridgeMessage parse_bridge_message(std::string_view text) {
     BridgeMessage parsed;
+    if (auto refusal = request_limit_refusal(text)) {
+        parsed.error = "The call is " + *refusal + ".";
+        return parsed;
+    }
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) {
         parsed.error = "The call is not a command request.";

@@ -24,7 +24,8 @@ struct BridgeMessage {
     std::string error;  // why the message is no command request; empty when it is one
 };
 
-// The page's message: {"cmd": name, "args": value}, args {} when absent.
+// The page's message: {"cmd": name, "args": value}, args {} when absent. A message past the
+// request limits (platform/request_limits.hpp) is refused before it is parsed.
 BridgeMessage parse_bridge_message(std::string_view text);
 
 // True for addresses of the page's own origin, the only ones the web view may show and the only

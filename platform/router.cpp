@@ -43,10 +43,13 @@ std::string type_refusal(const Json& found, std::string_view expected) {
     return "invalid type: " + found_words(found) + ", expected " + std::string(expected);
 }
 
+// The parser keeps a whole number above INT64_MAX as unsigned, which is_number_integer() also
+// answers true for; read as i64 it would wrap to a negative number.
 bool fits_i64(const Json& value) {
-    if (value.is_number_integer()) return true;
-    return value.is_number_unsigned() &&
-           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+    }
+    return value.is_number_integer();
 }
 
 // The reason a present value is not of `kind`, or nothing.

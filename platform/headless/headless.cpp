@@ -4,11 +4,47 @@
 #include <ostream>
 #include <string>
 
+#include "platform/request_limits.hpp"
+
 namespace zt::platform::headless {
 namespace {
 
 std::string json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+enum class LineRead { line, too_long, end };
+
+// One line without its line break. A line longer than `max_bytes` is read to its end but not
+// kept, so a runaway line costs no more memory than the limit.
+LineRead read_line(std::istream& in, std::string& line, std::size_t max_bytes) {
+    line.clear();
+    bool too_long = false;
+    bool any = false;
+    char chunk[64 * 1024];
+    for (;;) {
+        in.getline(chunk, sizeof chunk);
+        const auto extracted = static_cast<std::size_t>(in.gcount());
+        const bool full = in.fail() && !in.eof() && extracted == sizeof chunk - 1;
+        const bool ended = !in.fail() && !in.eof();  // the line break was extracted too
+        const std::size_t stored = ended ? extracted - 1 : extracted;
+        any = any || extracted > 0;
+        if (!too_long) {
+            if (line.size() + stored > max_bytes) {
+                too_long = true;
+                line.clear();
+                line.shrink_to_fit();
+            } else {
+                line.append(chunk, stored);
+            }
+        }
+        if (full) {
+            in.clear();
+            continue;
+        }
+        if (!any) return LineRead::end;
+        return too_long ? LineRead::too_long : LineRead::line;
+    }
 }
 
 }  // namespace
@@ -49,14 +85,22 @@ std::string answer_line(const Json& id, const Answer& answer) {
     return line;
 }
 
-int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out) {
+int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out,
+          const RequestLimits& limits) {
     std::string line;
-    while (std::getline(in, line)) {
+    for (;;) {
+        LineRead read = read_line(in, line, limits.max_bytes);
+        if (read == LineRead::end) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        Json request = Json::parse(line, nullptr, false);
+        std::optional<std::string> refusal = read == LineRead::too_long
+                                                 ? size_refusal(limits.max_bytes)
+                                                 : request_limit_refusal(line, limits);
+        Json request = refusal ? Json(nullptr) : Json::parse(line, nullptr, false);
         Json id = nullptr;
         Answer answer;
-        if (request.is_discarded()) {
+        if (refusal) {
+            answer = answer_error("invalid request: the line is " + *refusal);
+        } else if (request.is_discarded()) {
             answer = answer_error("invalid request: the line is not JSON");
         } else if (!request.is_object() || !request.contains("cmd") ||
                    !request["cmd"].is_string()) {

@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <mutex>
 
+#include "platform/request_limits.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform::headless {
@@ -32,8 +33,10 @@ private:
     std::deque<std::function<void()>> tasks_;
 };
 
-// Serves `in` until its end, then shuts the router down and answers 0.
-int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out);
+// Serves `in` until its end, then shuts the router down and answers 0. A line past `limits`
+// is answered with its refusal and the next line is served as usual.
+int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out,
+          const RequestLimits& limits = {});
 
 // The answer line for one request line (without the line break); exposed for tests.
 std::string answer_line(const Json& id, const Answer& answer);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -160,6 +161,96 @@ TEST(HeadlessDurability, AnsweredSavesSurviveSigkill) {
     EXPECT_GT(saves_answered, 0);
     RecordProperty("saves_answered", saves_answered);
     fs::remove_all(root);
+}
+
+// A connection left inside a transaction goes back to the pool rolled back, so the save answered
+// after it is on disk when the host is killed.
+TEST(HeadlessDurability, SaveAfterAnOpenTransactionSurvivesSigkill) {
+    signal(SIGPIPE, SIG_IGN);
+    struct Case {
+        std::string left_open;
+        bool answered_ok;
+    };
+    const std::vector<Case> cases{
+        {"BEGIN", true},
+        {"BEGIN; INSERT INTO sku_costs (workspace_id, sku) VALUES (1, 'gone'); "
+         "INSERT INTO sku_costs (workspace_id, sku) VALUES (99, 'no such workspace')",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left_open);
+        std::string tmpl = (fs::temp_directory_path() / "zt-durable-XXXXXX").string();
+        fs::path root = mkdtemp(tmpl.data());
+        Child child(root.string());
+        ASSERT_TRUE(child.send(load));
+        ASSERT_TRUE(child.send(join(
+            {R"({"id":1,"cmd":"plugin:sql|execute","args":{"db":"sqlite:sku_costs.db","query":")",
+             c.left_open, R"(","values":[]}})"})));
+        ASSERT_TRUE(child.send(save_request(2, "kept")));
+        ASSERT_TRUE(child.send(save_request(3, "kept-too")));
+        std::string line;
+        ASSERT_TRUE(child.read_line(line));
+        ASSERT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+        ASSERT_TRUE(child.read_line(line));
+        EXPECT_EQ(line.rfind(c.answered_ok ? R"({"id":1,"ok":true)" : R"({"id":1,"ok":false)", 0),
+                  0u)
+            << line;
+        for (const char* id : {"2", "3"}) {
+            ASSERT_TRUE(child.read_line(line));
+            ASSERT_EQ(line.rfind(join({R"({"id":)", id, R"(,"ok":true)"}), 0), 0u) << line;
+        }
+        child.kill_hard();
+        EXPECT_EQ(child.wait(), -SIGKILL);
+
+        Stored stored = read_back(root / "com.zentally.app" / "sku_costs.db");
+        ASSERT_TRUE(stored.opened);
+        EXPECT_EQ(stored.integrity, "ok");
+        EXPECT_EQ(stored.keys, (std::set<std::string>{"kept", "kept-too"}));
+        fs::remove_all(root);
+    }
+}
+
+// Several programs opening one new database at the same moment all load it, and its migrations
+// run once.
+TEST(HeadlessDurability, HostsLoadingANewDatabaseAtOnceAllSucceed) {
+    signal(SIGPIPE, SIG_IGN);
+    constexpr int hosts = 3;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(join({"round ", std::to_string(round)}));
+        std::string tmpl = (fs::temp_directory_path() / "zt-shared-XXXXXX").string();
+        fs::path root = mkdtemp(tmpl.data());
+        std::vector<std::unique_ptr<Child>> children;
+        std::string line;
+        // Every host is up and answering before any of them loads.
+        for (int n = 0; n < hosts; ++n) {
+            children.push_back(std::make_unique<Child>(root.string()));
+            ASSERT_TRUE(children.back()->send(R"({"id":0,"cmd":"plugin:app|version"})"));
+            ASSERT_TRUE(children.back()->read_line(line));
+        }
+        for (auto& child : children) ASSERT_TRUE(child->send(load));
+        for (auto& child : children) {
+            ASSERT_TRUE(child->read_line(line));
+            EXPECT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+            child->close_input();
+            EXPECT_EQ(child->wait(), 0);
+        }
+        sqlite3* db = nullptr;
+        fs::path file = root / "com.zentally.app" / "sku_costs.db";
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        std::string counts;
+        sqlite3_exec(
+            db,
+            "SELECT (SELECT group_concat(version) FROM schema_migrations) || ' / ' || "
+            "(SELECT count(*) FROM workspaces)",
+            [](void* out, int, char** row, char**) {
+                *static_cast<std::string*>(out) = row[0] ? row[0] : "";
+                return 0;
+            },
+            &counts, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(counts, "1,2,3,4,5 / 1");
+        fs::remove_all(root);
+    }
 }
 
 }  // namespace

@@ -106,6 +106,39 @@ TEST(Headless, AnswersARequestScriptEndToEnd) {
               "a,b\n");
 }
 
+// A request nested far past the limit is refused before the JSON library recurses into it, in
+// its arguments, its id or a value bound to a statement; the host answers the next request.
+TEST(Headless, DeeplyNestedRequestsAreRefusedAndTheNextAnswered) {
+    Scratch scratch;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string refused =
+        R"({"id":null,"ok":false,"error":"invalid request: the line is nested more than 64 levels deep"})";
+    const std::vector<std::string> requests{
+        R"({"id":1,"cmd":"plugin:app|version","args":)" + deep + "}",
+        R"({"id":)" + deep + R"(,"cmd":"plugin:app|version"})",
+        R"({"id":3,"cmd":"plugin:sql|select","args":{"db":"sqlite:sku_costs.db","query":"SELECT $1 AS v","values":[)" +
+            deep + "]}}",
+    };
+    Child child(scratch.root.string());
+    ASSERT_TRUE(
+        child.send(R"({"id":0,"cmd":"plugin:sql|load","args":{"db":"sqlite:sku_costs.db"}})"));
+    std::string line;
+    ASSERT_TRUE(child.read_line(line));
+    ASSERT_EQ(line, R"({"id":0,"ok":true,"value":"sqlite:sku_costs.db"})");
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, 60));
+        ASSERT_TRUE(child.send(request));
+        ASSERT_TRUE(child.send(
+            R"({"id":"next","cmd":"plugin:sql|select","args":{"db":"sqlite:sku_costs.db","query":"SELECT $1 AS v","values":[[[1]]]}})"));
+        ASSERT_TRUE(child.read_line(line));
+        EXPECT_EQ(line, refused);
+        ASSERT_TRUE(child.read_line(line));
+        EXPECT_EQ(line, R"({"id":"next","ok":true,"value":[{"v":"[[1]]"}]})");
+    }
+    child.close_input();
+    EXPECT_EQ(child.wait(), 0);
+}
+
 TEST(Headless, EmptyInputExitsWithZero) {
     Scratch scratch;
     Child child(scratch.root.string());

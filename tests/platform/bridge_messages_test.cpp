@@ -44,9 +44,13 @@ TEST(BridgeMessages, RefusesWhatIsNoCommandRequest) {
         {R"({"args":{}})", "The call names no command."},
         {R"({"cmd":7})", "The call names no command."},
         {R"({"cmd":null})", "The call names no command."},
+        {R"({"cmd":"plugin:app|version","args":)" + std::string(100000, '[') +
+             std::string(100000, ']') + "}",
+         "The call is nested more than 64 levels deep."},
+        {std::string((256 << 20) + 1, ' '), "The call is larger than 256 MB."},
     };
     for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(zt::platform::parse_bridge_message(text).error, message);
     }
 }

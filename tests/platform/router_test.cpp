@@ -183,6 +183,28 @@ TEST(Router, ShutdownFinishesTasksThenCallsOnExit) {
     EXPECT_EQ(exits.size(), 1u);
 }
 
+// A whole number is read as i64: one past its range is the wrong type, never a wrapped value.
+TEST(Router, IntegerArgumentsMustFitI64) {
+    static constexpr ArgSpec specs[] = {{"n", ArgKind::integer}};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"9223372036854775807", ""},
+        {"-9223372036854775808", ""},
+        {"9223372036854775808", "invalid type: integer `9223372036854775808`, expected i64"},
+        {"18446744073709551615", "invalid type: integer `18446744073709551615`, expected i64"},
+        {"18446744073709551616",
+         "invalid type: floating point `1.8446744073709552e+19`, expected i64"},
+        {"-9223372036854775809",
+         "invalid type: floating point `-9.223372036854776e+18`, expected i64"},
+        {"1.0", "invalid type: floating point `1.0`, expected i64"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        auto refusal = check_args("cmd", Json::parse(R"({"n":)" + text + "}"), false, specs);
+        EXPECT_EQ(refusal.value_or(""),
+                  reason.empty() ? "" : "invalid args `n` for command `cmd`: " + reason);
+    }
+}
+
 TEST(Router, ChannelArgument) {
     EXPECT_EQ(channel_id(Json("__CHANNEL__:42")), 42u);
     for (const Json& bad :

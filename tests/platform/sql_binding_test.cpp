@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/plugins/sql/sql.hpp"
 #include "sql_support.hpp"
@@ -110,6 +111,66 @@ TEST_F(SqlBinding, StatementFailuresAnswerTheirText) {
         Answer a = store->execute(url, c.query, Json::parse(c.values));
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.text, c.error);
+    }
+}
+
+// A list or object is bound as its JSON text, up to the request depth limit.
+TEST_F(SqlBinding, NestedValuesAreBoundUpToTheDepthLimit) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    Answer fits = store->select(url, "SELECT $1 AS v", Json::array({Json::parse(nested(64))}));
+    ASSERT_TRUE(fits.ok) << fits.text;
+    EXPECT_EQ(fits.text, R"([{"v":")" + nested(64) + "\"}]");
+    for (std::size_t depth : {65u, 100000u}) {
+        SCOPED_TRACE(depth);
+        Json values = Json::parse("[1, " + nested(depth) + "]");
+        Answer a = store->execute(url, "INSERT INTO t (k, v) VALUES ($1, $2)", values);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, "the value of $2 is nested more than 64 levels deep");
+    }
+    EXPECT_EQ(select(*store, "SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":0}])"));
+}
+
+// A connection goes back to the pool outside any transaction: a save answered after a BEGIN
+// without COMMIT, or after a failed statement that began one, is committed at once.
+TEST_F(SqlBinding, NoConnectionIsHandedOutInsideATransaction) {
+    struct Case {
+        const char* left_open;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"BEGIN", false},
+        {"BEGIN IMMEDIATE; INSERT INTO t (k, v) VALUES (1, 'gone')", false},
+        {"BEGIN; INSERT INTO t (k, v) VALUES (1, 'gone'); INSERT INTO t (k) VALUES (1)", true},
+    };
+    int key = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left_open);
+        ++key;
+        EXPECT_EQ(store->execute(url, c.left_open, Json::array()).ok, !c.fails);
+        Answer saved =
+            store->execute(url, "INSERT INTO t (k, v) VALUES ($1, 'kept')", Json::array({key}));
+        ASSERT_TRUE(saved.ok) << saved.text;
+
+        // Another connection, as another program would open the file.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db_file().c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        std::string seen;
+        sqlite3_exec(
+            other, "SELECT group_concat(k || '=' || v) FROM t",
+            [](void* out, int, char** row, char**) {
+                *static_cast<std::string*>(out) = row[0] ? row[0] : "";
+                return 0;
+            },
+            &seen, nullptr);
+        sqlite3_close(other);
+        std::string expected;
+        for (int k = 11; k <= key; ++k) {
+            expected += (expected.empty() ? "" : ",") + std::to_string(k) + "=kept";
+        }
+        EXPECT_EQ(seen, expected);
     }
 }
 

@@ -332,5 +332,38 @@ describe.runIf(headlessAvailable || headlessRequired)(
         ]);
       });
     });
+
+    describe("two programs on one data folder", () => {
+      const ctx = { hosts: [], layers: [] };
+      beforeAll(async () => {
+        ctx.dataHome = makeDataHome();
+        // Each program has its own host and its own copy of the data layer.
+        for (let n = 0; n < 2; n += 1) {
+          const host = startHeadless(ctx.dataHome);
+          ctx.hosts.push(host);
+          vi.resetModules();
+          vi.doMock("./host.js", () => ({ invoke: host.invoke }));
+          ctx.layers.push(await import("./database.js"));
+        }
+        vi.doUnmock("./host.js");
+      });
+      afterAll(async () => {
+        for (const host of ctx.hosts) expect(await host.close()).toBe(0);
+        if (ctx.dataHome) removeDataHome(ctx.dataHome);
+      });
+
+      test("both load the new database at once, and accounts added at once each get their own id", async () => {
+        const names = ctx.layers.map((_, n) =>
+          Array.from({ length: 8 }, (_unused, k) => `Shop ${n}-${k}`),
+        );
+        const ids = await Promise.all(
+          ctx.layers.flatMap((layer, n) => names[n].map((name) => layer.addWorkspace(name, null))),
+        );
+        expect(new Set(ids).size).toBe(ids.length);
+        const byId = new Map((await ctx.layers[0].listWorkspaces()).map((w) => [w.id, w.name]));
+        expect(ids.map((id) => byId.get(id))).toEqual(names.flat());
+        expect(byId.size).toBe(ids.length + 1);
+      });
+    });
   },
 );

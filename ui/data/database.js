@@ -147,13 +147,12 @@ export async function addWorkspace(name, gstin) {
       throw new Error(alreadyUsed(holder.name));
     }
   }
-  await execute(
+  // The insert's own row id: the highest id may already be another program's new account.
+  const [, lastInsertId] = await execute(
     "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
     [name, gstin || null],
   );
-  // The newest account holds the highest id.
-  const rows = await select("SELECT id FROM workspaces ORDER BY id DESC LIMIT 1");
-  return rows[0].id;
+  return lastInsertId;
 }
 
 export async function updateWorkspace(id, name, gstin) {

@@ -137,7 +137,6 @@ describe("statements", () => {
       .filter(([command]) => command !== "plugin:sql|load")
       .map(([command, { db: key, query, values }]) => [command, key, flat(query), values]);
   const rowsFor = (query) => {
-    if (query.startsWith("SELECT id FROM workspaces ORDER BY")) return [{ id: 7 }];
     if (query.startsWith("SELECT id FROM reports")) return [{ id: 3 }];
     return [];
   };
@@ -239,7 +238,6 @@ describe("statements", () => {
           "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
           ["Alpha", "29ABCDE1234F1Z5"],
         ],
-        ["plugin:sql|select", "SELECT id FROM workspaces ORDER BY id DESC LIMIT 1", []],
       ],
     ],
     [
@@ -251,7 +249,6 @@ describe("statements", () => {
           "INSERT INTO workspaces (name, gstin, created_at) VALUES ($1, $2, datetime('now'))",
           ["Beta", null],
         ],
-        ["plugin:sql|select", "SELECT id FROM workspaces ORDER BY id DESC LIMIT 1", []],
       ],
     ],
     [
@@ -290,5 +287,13 @@ describe("statements", () => {
     expect(sent()).toEqual(
       expected.map(([command, query, values]) => [command, DB, query, values]),
     );
+  });
+
+  test("addWorkspace answers the row id of its own insert", async () => {
+    invoke.mockImplementation(async (command) => {
+      if (command === "plugin:sql|load") return DB;
+      return command === "plugin:sql|select" ? [] : [1, 12];
+    });
+    expect(await db.addWorkspace("Gamma", null)).toBe(12);
   });
 });

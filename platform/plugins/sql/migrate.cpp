@@ -1,5 +1,5 @@
-// The migration step of a load: bookkeeping table, refusals, then each pending migration in its
-// own transaction.
+// The migration step of a load: bookkeeping table, refusals, then each pending migration, all in
+// one write transaction.
 
 #include "platform/plugins/sql/migrate.hpp"
 
@@ -80,21 +80,69 @@ void record_time(sqlite3* db, std::int64_t version, std::int64_t nanoseconds) {
     sqlite3_step(stmt.get());
 }
 
+// Inside the step's write transaction, each migration under a savepoint of its own, so that a
+// failing one leaves the ones before it applied.
 std::optional<std::string> apply(sqlite3* db, const Migration& migration,
                                  const std::string& checksum) {
     auto started = std::chrono::steady_clock::now();
-    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return error;
+    if (auto error = exec_all(db, "SAVEPOINT migration")) return error;
     std::optional<std::string> error = exec_all(db, migration.sql);
     if (!error) error = record(db, migration, checksum);
-    if (!error) error = exec_all(db, "COMMIT");
     if (error) {
-        if (!sqlite3_get_autocommit(db)) exec_all(db, "ROLLBACK");
+        // Some failures end the whole transaction; then there is no savepoint left to undo.
+        if (!sqlite3_get_autocommit(db)) {
+            exec_all(db, "ROLLBACK TO migration");
+            exec_all(db, "RELEASE migration");
+        }
         return "while executing migration " + std::to_string(migration.version) + ": " + *error;
     }
+    if (auto released = exec_all(db, "RELEASE migration")) return released;
     auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - started);
     record_time(db, migration.version, took.count());
     return std::nullopt;
+}
+
+struct StepOutcome {
+    std::optional<std::string> refusal;
+    bool keep = false;  // commit what was done (migrations applied before a failing one)
+};
+
+StepOutcome check_and_apply(sqlite3* db, const std::vector<Migration>& migrations) {
+    if (auto error = exec_all(db, create_table_sql())) return {error};
+
+    std::vector<Applied> applied;
+    std::optional<std::int64_t> half_applied;
+    if (auto error = read_applied(db, applied, half_applied)) return {error};
+    if (half_applied) {
+        return {"migration " + std::to_string(*half_applied) +
+                " is partially applied; repair the database by hand and remove its row from the " +
+                std::string(migrations_table) + " table"};
+    }
+
+    std::set<std::int64_t> known;
+    for (const Migration& m : migrations) known.insert(m.version);
+    for (const Applied& a : applied) {
+        if (!known.contains(a.version)) {
+            return {"migration " + std::to_string(a.version) +
+                    " was previously applied but is missing in the resolved migrations"};
+        }
+    }
+
+    for (const Migration& migration : migrations) {
+        std::string checksum = sha384(migration.sql);
+        auto found = std::find_if(applied.begin(), applied.end(),
+                                  [&](const Applied& a) { return a.version == migration.version; });
+        if (found != applied.end()) {
+            if (found->checksum != checksum) {
+                return {"migration " + std::to_string(migration.version) +
+                        " was previously applied but has been modified"};
+            }
+            continue;
+        }
+        if (auto error = apply(db, migration, checksum)) return {error, true};
+    }
+    return {std::nullopt, true};
 }
 
 }  // namespace
@@ -119,40 +167,21 @@ std::string to_hex(std::string_view bytes) {
 std::optional<std::string> migrate(sqlite3* db, std::vector<Migration> migrations) {
     std::sort(migrations.begin(), migrations.end(),
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
-    if (auto error = exec_all(db, create_table_sql())) return error;
-
-    std::vector<Applied> applied;
-    std::optional<std::int64_t> half_applied;
-    if (auto error = read_applied(db, applied, half_applied)) return error;
-    if (half_applied) {
-        return "migration " + std::to_string(*half_applied) +
-               " is partially applied; repair the database by hand and remove its row from the " +
-               std::string(migrations_table) + " table";
-    }
-
-    std::set<std::int64_t> known;
-    for (const Migration& m : migrations) known.insert(m.version);
-    for (const Applied& a : applied) {
-        if (!known.contains(a.version)) {
-            return "migration " + std::to_string(a.version) +
-                   " was previously applied but is missing in the resolved migrations";
+    // Another program may be opening the same file at this moment, a new one included: what is
+    // applied is read and the rest applied under one write lock, for which the busy time-out
+    // waits, so each migration runs once.
+    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return error;
+    StepOutcome outcome = check_and_apply(db, migrations);
+    if (sqlite3_get_autocommit(db)) return outcome.refusal;  // the failure ended the transaction
+    if (outcome.keep) {
+        if (auto error = exec_all(db, "COMMIT")) {
+            exec_all(db, "ROLLBACK");
+            return outcome.refusal ? outcome.refusal : error;
         }
+    } else {
+        exec_all(db, "ROLLBACK");
     }
-
-    for (const Migration& migration : migrations) {
-        std::string checksum = sha384(migration.sql);
-        auto found = std::find_if(applied.begin(), applied.end(),
-                                  [&](const Applied& a) { return a.version == migration.version; });
-        if (found != applied.end()) {
-            if (found->checksum != checksum) {
-                return "migration " + std::to_string(migration.version) +
-                       " was previously applied but has been modified";
-            }
-            continue;
-        }
-        if (auto error = apply(db, migration, checksum)) return error;
-    }
-    return std::nullopt;
+    return outcome.refusal;
 }
 
 }  // namespace zt::platform::sql

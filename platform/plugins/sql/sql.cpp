@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/config.hpp"
 #include "platform/plugins/sql/migrate.hpp"
@@ -37,6 +38,20 @@ struct OpenOutcome {
     std::string error;
 };
 
+// Switching to write-ahead logging takes an exclusive lock for which SQLite does not wait while
+// another program reads the new file at that moment, so the switch is tried again within the
+// busy time-out.
+std::optional<std::string> switch_to_wal(sqlite3* db) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    for (;;) {
+        std::optional<std::string> error = exec_all(db, "PRAGMA journal_mode = WAL");
+        if (!error || (sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || Clock::now() >= deadline) {
+            return error;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 OpenOutcome open_connection(const std::filesystem::path& path) {
     std::error_code ec;
     // A file this plugin creates (or finds empty) gets write-ahead-log journaling.
@@ -52,7 +67,7 @@ OpenOutcome open_connection(const std::filesystem::path& path) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
     std::optional<std::string> error = exec_all(db, "PRAGMA foreign_keys = ON");
-    if (!error && fresh) error = exec_all(db, "PRAGMA journal_mode = WAL");
+    if (!error && fresh) error = switch_to_wal(db);
     if (error) {
         sqlite3_close(db);
         return {std::nullopt, *error};
@@ -100,8 +115,12 @@ public:
     }
 
     void release(Connection c) {
+        // A statement that began a transaction and failed, or a BEGIN without its COMMIT, must
+        // not carry over: the next user's saves would be answered but never committed.
+        if (!sqlite3_get_autocommit(c.db)) exec_all(c.db, "ROLLBACK");
+        const bool reusable = sqlite3_get_autocommit(c.db) != 0;
         std::lock_guard lock(mutex_);
-        if (closed_) {
+        if (closed_ || !reusable) {
             sqlite3_close(c.db);
             --open_;
         } else {

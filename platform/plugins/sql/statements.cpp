@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/plugins/sql/sqlite_util.hpp"
+#include "platform/request_limits.hpp"
 
 namespace zt::platform::sql {
 namespace {
@@ -71,7 +72,12 @@ std::optional<std::string> bind_all(sqlite3* db, sqlite3_stmt* stmt, const Json&
             return "the statement uses $" + std::to_string(*number) + " but only " +
                    std::to_string(values.size()) + " values were given";
         }
-        if (bind_value(stmt, index, values[*number - 1]) != SQLITE_OK) return database_error(db);
+        const Json& value = values[*number - 1];
+        // A list or object is bound as its JSON text, and writing that text recurses.
+        if (const int depth = RequestLimits{}.max_depth; nested_deeper_than(value, depth)) {
+            return "the value of $" + std::to_string(*number) + " is " + depth_refusal(depth);
+        }
+        if (bind_value(stmt, index, value) != SQLITE_OK) return database_error(db);
     }
     return std::nullopt;
 }
