@@ -384,7 +384,9 @@ describe("CostEntryDialog", () => {
     await click("Save & view dashboard");
     expect(saveSkuCost).not.toHaveBeenCalled();
     expect(onDone).toHaveBeenCalledTimes(1);
+    cleanup();
 
+    dialog();
     type(field("Cost price", "HM-DOORMAT"), "1,200");
     expect(screen.queryByText(MISSING)).toBeNull();
     await click("Save & view dashboard");
