@@ -331,7 +331,7 @@ TEST(CsvReader, TenMegabyteLine) {
     }
 }
 
-TEST(CsvReader, OpenAndReadFailuresCarryTheSystemText) {
+TEST(CsvReader, OpenFailuresCarryTheSystemTextAndAFolderIsRefused) {
     const auto missing = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch" / "no-such-file.csv";
     auto opened = open_csv_file(missing.string());
     ASSERT_FALSE(opened.ok());
