@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string encoded = base64(bytes);
     if (auto own = parse_public_key(encoded)) (void)key_id_text(own->key_id);
     for (const std::string_view text : {std::string_view(encoded), bytes}) {
-        if (auto sig = parse_signature(text)) (void)verify_file(payload_file(), *sig, key);
+        if (auto sig = parse_signature(text)) {
+            (void)verify_trusted_comment(*sig, key);
+            (void)verify_file(payload_file(), *sig, key);
+        }
     }
     return 0;
 }
