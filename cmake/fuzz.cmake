@@ -11,7 +11,7 @@ if(ZT_FUZZ)
                     -fno-sanitize-recover=undefined)
   # The readers under test need coverage and sanitizers too, not only the harnesses.
   set(zt_fuzz_libraries)
-  foreach(lib zt_common zt_parser zt_flipkart)
+  foreach(lib zt_common zt_parser zt_flipkart zt_platform)
     get_target_property(kind ${lib} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
       target_compile_options(${lib} PRIVATE ${zt_fuzz_flags})

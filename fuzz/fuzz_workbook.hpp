@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the workbook harnesses: read every sheet of a workbook the way the program does,
-// with limits low enough that a fuzz run never spends gigabytes on a legitimately huge sheet.
+// with the limits it ships with, so that a file which takes more memory than the fuzzer's
+// resident-memory limit allows is a finding rather than a case the harness steps around.
 
 #include <memory>
 
@@ -9,10 +10,7 @@
 namespace zt::fuzz {
 
 inline ReadLimits fuzz_limits() {
-    ReadLimits limits;
-    limits.max_member_bytes = 64u << 20;
-    limits.max_cells = 1u << 20;
-    return limits;
+    return ReadLimits{};
 }
 
 inline void read_every_sheet(Result<std::unique_ptr<WorkbookReader>> reader) {

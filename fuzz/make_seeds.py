@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Writes the workbook harnesses' seed corpora from the workbook fixtures.
+"""Writes the workbook harnesses' seed corpora from the workbook fixtures, and the request
+harnesses' corpora.
 
 Besides each fixture as it is, a copy with every member stored uncompressed lets the fuzzer's
-mutations reach the XML and records instead of dying in the deflate stream.
+mutations reach the XML and records instead of dying in the deflate stream. The request seeds
+are a few ordinary requests and one nested far deeper than any page sends, which a host must
+refuse without recursing into it. The update and ads seeds are small files committed as they are.
     /usr/bin/python3 fuzz/make_seeds.py
 """
 import os
@@ -23,7 +26,42 @@ SEEDS = {
 }
 
 
+DEEP = 100_000
+REQUESTS = {
+    "bridge_messages": {
+        "write.json": '{"cmd": "write_text_file", "args": {"path": "/tmp/r.csv", "contents": "a,b\\n"}}',
+        "plugin.json": '{"cmd": "plugin:sql|execute", "args": {"db": "sqlite:zentally.db", '
+                       '"query": "SELECT ?", "values": [1, 2.5, null, true, "x", [1], {"a": 1}]}}',
+        "deep.json": '{"cmd": "preview_orders_file", "args": {"path": ' + "[" * DEEP + "]" * DEEP
+                     + "}}",
+    },
+    "headless_requests": {
+        "lines.txt": "\n".join([
+            '{"id": 1, "cmd": "preview_orders_file", "args": {"path": "/tmp/orders.txt"}}',
+            '{"id": "two", "cmd": "parse_flipkart_reports", "args": {"ordersReportPath": "a.xlsx", '
+            '"settlementReportPaths": ["b.xlsx"], "adsReportPath": null}}',
+            '{"id": 3, "cmd": "plugin:opener|open_url", "args": {"url": "https://x.example"}}',
+            '{"id": 4, "cmd": "count", "args": {"n": 9223372036854775808, "m": -1, "f": 1e400}}',
+            'not a request',
+            '{"id": 5}\r',
+        ]) + "\n",
+        "deep.txt": '{"id": 1, "cmd": "write_text_file", "args": ' + "[" * DEEP + "]" * DEEP
+                    + "}\n",
+    },
+}
+
+
+def write_requests():
+    for harness, files in REQUESTS.items():
+        out = os.path.join(HERE, "seeds", harness)
+        os.makedirs(out, exist_ok=True)
+        for name, text in files.items():
+            with open(os.path.join(out, name), "w", encoding="utf-8", newline="") as f:
+                f.write(text)
+
+
 def main():
+    write_requests()
     for harness, files in SEEDS.items():
         out = os.path.join(HERE, "seeds", harness)
         os.makedirs(out, exist_ok=True)

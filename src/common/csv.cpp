@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/csv_blocks.hpp"
+#include "common/report_file.hpp"
 #include "common/text.hpp"
 
 #if defined(__SSE2__)
@@ -427,12 +428,14 @@ Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options) {
 #if defined(_WIN32)
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
     std::FILE* file = _wfopen(native.c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
     if (file == nullptr) return fail(os_error_text(errno != 0 ? errno : ENOENT));
     // The reader reads in chunks of its own; a second buffer would only copy.
     std::setvbuf(file, nullptr, _IONBF, 0);
+#else
+    auto opened = open_report_stream(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    std::FILE* file = *opened;
+#endif
     CsvReader reader(file, options);
     reader.state_->owns_file = true;
     return reader;

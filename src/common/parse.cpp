@@ -11,6 +11,9 @@ namespace zt {
 
 namespace {
 
+// Amounts parse_amount answered infinite or NaN on this thread, for NonFiniteAmountWatch.
+thread_local std::uint64_t non_finite_amounts_read = 0;
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -177,7 +180,15 @@ double parse_amount(std::string_view text) {
         erase_all(cleaned, " ");
         value = read_decimal(cleaned);
     }
-    return value.value_or(0.0);
+    const double amount = value.value_or(0.0);
+    if (!std::isfinite(amount)) ++non_finite_amounts_read;
+    return amount;
+}
+
+NonFiniteAmountWatch::NonFiniteAmountWatch() : start_(non_finite_amounts_read) {}
+
+bool NonFiniteAmountWatch::seen() const {
+    return non_finite_amounts_read != start_;
 }
 
 std::string alnum_only(std::string_view text) {

@@ -31,6 +31,17 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 // "1e999" is infinity.
 double parse_amount(std::string_view text);
 
+// Whether parse_amount answered an infinite or NaN amount on this thread since the watch began,
+// so that a total which overflowed can be told from one that a cell such as "inf" made so.
+class NonFiniteAmountWatch {
+public:
+    NonFiniteAmountWatch();
+    bool seen() const;
+
+private:
+    std::uint64_t start_;
+};
+
 // Keeps the Alphabetic and numeric (Nd, Nl, No) characters, in order.
 std::string alnum_only(std::string_view text);
 

@@ -110,6 +110,48 @@ std::int64_t total_units_sold(const std::vector<SkuRow>& rows) {
     return total;
 }
 
+std::size_t non_finite_amounts(const MarketplaceReport& r) {
+    std::size_t count = 0;
+    const auto add = [&count](double amount) { count += std::isfinite(amount) ? 0 : 1; };
+    const auto add_lines = [&add](const ChargeSummary& summary) {
+        for (const ResultLine& line : summary.lines) add(line.amount);
+        add(summary.total);
+    };
+    for (double amount :
+         {r.revenue.product_sales, r.revenue.shipping_credits, r.revenue.promotional_rebates,
+          r.revenue.gross_revenue, r.taxes.gst_on_sales, r.taxes.tcs, r.taxes.tds,
+          r.refunds.refund_gross_amount, r.ad_spend, r.net_settlement_total, r.transfers_to_bank,
+          r.leakage.unsettled_value, r.leakage.fee_outlier_excess,
+          r.leakage.reimbursements_received, r.leakage.weight_handling_reversals,
+          r.leakage.pending_release, r.leakage.total_recoverable,
+          r.format_check.unrecognised_total}) {
+        add(amount);
+    }
+    add_lines(r.fees);
+    add_lines(r.other_charges);
+    for (const UnsettledOrder& order : r.leakage.unsettled_orders) add(order.item_price);
+    for (const FeeOutlier& outlier : r.leakage.fee_outliers) {
+        add(outlier.fee_charged);
+        add(outlier.typical_fee);
+        add(outlier.excess);
+    }
+    for (const SkuRow& row : r.sku_breakdown) {
+        for (double amount : {row.gross_item_sales, row.net_product_sales, row.attributed_fees,
+                              row.refund_amount}) {
+            add(amount);
+        }
+    }
+    for (const MultiSkuOrder& order : r.multi_sku_orders) add(order.settlement);
+    for (const UnrecognisedCharge& charge : r.format_check.unrecognised_charges) add(charge.amount);
+    return count;
+}
+
+std::string amounts_too_large_message(std::string_view report) {
+    return "The " + std::string(report) +
+           " amounts are too large to add up: their total is beyond the largest number Zentally "
+           "can work with, so check the report for a wrongly written amount.";
+}
+
 // --- JSON ---------------------------------------------------------------------------------------
 
 void serialize_order_counts(std::string& out, const OrderCounts& v) {

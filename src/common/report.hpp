@@ -6,6 +6,7 @@
 // Producers fill every field, then call the finalisers below for the derived values so that the
 // Amazon and Flipkart paths compute them alike. The writers (serialize_*) compute nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -246,6 +247,15 @@ void finalise_state_row(StateRow& row);
 
 // The sum of units_sold over the rows, saturating at the i64 limits.
 std::int64_t total_units_sold(const std::vector<SkuRow>& rows);
+
+// --- Amounts too large to add up ----------------------------------------------------------------
+
+// How many money figures of the report are infinite or NaN.
+std::size_t non_finite_amounts(const MarketplaceReport& report);
+
+// The analysis's failure when finite amounts of a report added up past the range of a double;
+// `report` is its name in the possessive, e.g. "transaction report's".
+std::string amounts_too_large_message(std::string_view report);
 
 // --- JSON ---------------------------------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 #include "common/workbook.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
+#include "common/report_file.hpp"
 #include "common/text.hpp"
 #include "common/workbook_reader.hpp"
 
@@ -240,10 +241,8 @@ Format format_by_extension(const std::string& path) {
 }
 
 Result<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("could not read the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("could not read the file");
+    auto bytes = read_report_bytes(path);
+    if (!bytes.ok()) return fail("could not read the file");
     return bytes;
 }
 
@@ -266,6 +265,12 @@ Result<std::unique_ptr<WorkbookReader>> open_from_bytes(Format format, const std
 }  // namespace
 
 Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& sheet_name) {
+    // A pipe or a device would block, or never end, in whichever format reader tried it first.
+    if (auto file = open_report_file(path); file.ok()) {
+        ::close(*file);
+    } else if (file.error() == kNotRegularFile) {
+        return fail("Could not open " + path + " as a spreadsheet: " + file.error());
+    }
     const Format format = format_by_extension(path);
     std::string bytes;
     bool loaded = false;

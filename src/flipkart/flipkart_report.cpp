@@ -104,6 +104,7 @@ Result<MarketplaceReport> parse_flipkart_reports(
     }
 
     SettlementTotals totals;
+    const NonFiniteAmountWatch settlement_cells;
     {
         SettlementRowKeySet seen;
         for (const std::string& path : settlement_paths) {
@@ -114,8 +115,13 @@ Result<MarketplaceReport> parse_flipkart_reports(
         }
     }
 
+    const bool settlement_non_finite = settlement_cells.seen();
+    const NonFiniteAmountWatch ads_cells;
     auto ad_spend = flipkart_ad_spend(ads_report_path);
     if (!ad_spend.ok()) return std::move(ad_spend).take_error();
+    // Finite amounts that added up past the range of a double would reach the page as null,
+    // which it shows as zero. A figure that a cell such as "inf" made non-finite stays as it is.
+    const bool ads_overflow = !std::isfinite(*ad_spend) && !ads_cells.seen();
 
     MarketplaceReport report;
     report.marketplace = "flipkart";
@@ -158,6 +164,13 @@ Result<MarketplaceReport> parse_flipkart_reports(
 
     report.multi_sku_orders = build_flipkart_multi_sku_orders(sheet.orders, totals);
     report.format_check = build_format_check({}, {}, {});
+
+    if (ads_overflow) return fail(amounts_too_large_message("ads report's"));
+    const std::size_t from_ads = std::isfinite(report.ad_spend) ? 0 : 1;
+    if (non_finite_amounts(report) > from_ads && !settlement_non_finite) {
+        return fail(amounts_too_large_message(settlement_paths.size() > 1 ? "settlement reports'"
+                                                                          : "settlement report's"));
+    }
     return report;
 }
 

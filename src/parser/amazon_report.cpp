@@ -1,5 +1,6 @@
 #include "parser/amazon_report.hpp"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -21,12 +22,25 @@ DateRange date_range(const std::optional<DateTime>& first, const std::optional<D
     return range;
 }
 
+// The non-finite figures that only the orders report's item prices feed.
+std::size_t orders_side_non_finite_amounts(const MarketplaceReport& report) {
+    std::size_t count = 0;
+    const auto add = [&count](double amount) { count += std::isfinite(amount) ? 0 : 1; };
+    for (const SkuRow& row : report.sku_breakdown) add(row.gross_item_sales);
+    for (const UnsettledOrder& order : report.leakage.unsettled_orders) add(order.item_price);
+    add(report.leakage.unsettled_value);
+    add(report.leakage.total_recoverable);
+    return count;
+}
+
 }  // namespace
 
 Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_path,
                                                const std::string& transactions_report_path) {
+    const NonFiniteAmountWatch orders_cells;
     auto orders_read = read_amazon_orders(orders_report_path);
     if (!orders_read.ok()) return fail("Failed to parse orders report: " + orders_read.error());
+    const bool orders_non_finite = orders_cells.seen();
     AmazonOrders orders = std::move(orders_read).value();
 
     const std::optional<std::string> orders_month = dominant_key(orders.month_counts);
@@ -34,11 +48,25 @@ Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_
     TransactionScope scope;
     scope.orders_month = orders_month;
     scope.counted_order_ids = &orders.counted_order_ids;
+    const NonFiniteAmountWatch payments_cells;
     auto payments_read = read_amazon_transactions(transactions_report_path, scope);
     if (!payments_read.ok()) {
         return fail("Failed to parse transactions report: " + payments_read.error());
     }
-    return assemble_amazon_report(std::move(orders), std::move(payments_read).value());
+    const bool payments_non_finite = payments_cells.seen();
+    MarketplaceReport report =
+        assemble_amazon_report(std::move(orders), std::move(payments_read).value());
+
+    // Finite amounts that added up past the range of a double would reach the page as null,
+    // which it shows as zero. A figure that a cell such as "inf" made non-finite stays as it is.
+    const std::size_t from_orders = orders_side_non_finite_amounts(report);
+    if (from_orders > 0 && !orders_non_finite) {
+        return fail(amounts_too_large_message("orders report's"));
+    }
+    if (non_finite_amounts(report) > from_orders && !payments_non_finite) {
+        return fail(amounts_too_large_message("transaction report's"));
+    }
+    return report;
 }
 
 MarketplaceReport assemble_amazon_report(AmazonOrders orders, TransactionTotals payments) {

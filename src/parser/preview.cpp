@@ -10,6 +10,7 @@
 #include "common/columns.hpp"
 #include "common/csv.hpp"
 #include "common/parse.hpp"
+#include "common/report_file.hpp"
 #include "common/saturating.hpp"
 #include "parser/fast_text.hpp"
 #include "parser/recognition.hpp"
@@ -154,9 +155,9 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     head->clear();
     head->shrink_to_fit();
 
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(std::strerror(errno));
+    auto opened = open_report_stream(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    std::unique_ptr<std::FILE, FileCloser> file(*opened);
     if (std::fseek(file.get(), static_cast<long>(*offset), SEEK_SET) != 0) {
         return fail(std::strerror(errno));
     }

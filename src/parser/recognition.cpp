@@ -12,6 +12,7 @@
 #include <new>
 
 #include "common/csv.hpp"
+#include "common/report_file.hpp"
 #include "common/text.hpp"
 #include "parser/fast_text.hpp"
 
@@ -81,9 +82,9 @@ struct FileCloser {
 
 Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open_prefix,
                                   std::string_view read_prefix) {
-    errno = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(std::string(open_prefix) + os_error_text(errno));
+    auto opened = open_report_file(path);
+    if (!opened.ok()) return fail(std::string(open_prefix) + opened.error());
+    const int fd = *opened;
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
@@ -134,9 +135,9 @@ Result<std::string> read_file_bytes(const std::string& path, std::string_view op
 }
 
 Result<std::string> read_recognition_head(const std::string& path) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail("Could not open that file: " + os_error_text(errno));
+    auto opened = open_report_stream(path);
+    if (!opened.ok()) return fail("Could not open that file: " + opened.error());
+    std::unique_ptr<std::FILE, FileCloser> file(*opened);
     std::string bytes;
     std::size_t lines = 0;
     char buffer[1 << 16];

@@ -331,7 +331,7 @@ TEST(CsvReader, TenMegabyteLine) {
     }
 }
 
-TEST(CsvReader, OpenAndReadFailuresCarryTheSystemText) {
+TEST(CsvReader, OpenFailuresCarryTheSystemTextAndAFolderIsRefused) {
     const auto missing = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch" / "no-such-file.csv";
     auto opened = open_csv_file(missing.string());
     ASSERT_FALSE(opened.ok());
@@ -340,12 +340,8 @@ TEST(CsvReader, OpenAndReadFailuresCarryTheSystemText) {
     const auto dir = std::filesystem::path(ZT_BINARY_DIR) / "test-scratch";
     std::filesystem::create_directories(dir);
     auto directory = open_csv_file(dir.string());
-    ASSERT_TRUE(directory.ok());
-    CsvRecord record;
-    const Result<bool> first = directory->next(record);
-    ASSERT_FALSE(first.ok());
-    EXPECT_EQ(first.error(), "Is a directory");
-    EXPECT_FALSE(directory->next(record).value());
+    ASSERT_FALSE(directory.ok());
+    EXPECT_EQ(directory.error(), "it is not a regular file");
 }
 
 TEST(CsvReader, StreamsFromAnOpenFileAtItsPosition) {

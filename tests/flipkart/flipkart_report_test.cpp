@@ -352,6 +352,41 @@ TEST(FlipkartReportFailures, EachStepFailsInOrderWithItsText) {
         << gone.error();
 }
 
+// Finite amounts whose sum passes the range of a double fail the analysis, naming the report,
+// instead of answering a figure the page would show as zero.
+TEST(FlipkartReportFailures, AmountsTooLargeToAddUpNameTheirReport) {
+    const std::string orders = fixture("worked_example", "orders.xlsx");
+    const std::string settlement = fixture("worked_example", "settlement.xlsx");
+    const std::string huge_settlement = fixture("huge_amounts", "settlement.xlsx");
+    const std::string huge_ads = fixture("huge_amounts", "ads.csv");
+    const std::string too_large =
+        " amounts are too large to add up: their total is beyond the largest number Zentally "
+        "can work with, so check the report for a wrongly written amount.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> settlements;
+        std::optional<std::string> ads;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"settlement sales of 1e308 twice",
+         {huge_settlement},
+         std::nullopt,
+         "The settlement report's" + too_large},
+        {"with a second settlement report",
+         {huge_settlement, settlement},
+         std::nullopt,
+         "The settlement reports'" + too_large},
+        {"ad spends of 1e308 twice", {settlement}, huge_ads, "The ads report's" + too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto report = parse_flipkart_reports(orders, c.settlements, c.ads);
+        ASSERT_FALSE(report.ok());
+        EXPECT_EQ(report.error(), c.error);
+    }
+}
+
 // The orders below title rows, the two overlapping settlement downloads and the ads file, worked
 // out by hand from make_fixtures.py.
 TEST(FlipkartReportFixtures, TitledOrdersOverlappingSettlementsAndAds) {

@@ -3,6 +3,7 @@
 // the real binary.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,23 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The same, but false when no whole line came within `timeout_ms`.
+    bool read_line_within(std::string& line, int timeout_ms) {
+        line.clear();
+        for (;;) {
+            if (buffer_.find('\n') != std::string::npos) return read_line(line);
+            pollfd ready{from_child_, POLLIN, 0};
+            const int n = ::poll(&ready, 1, timeout_ms);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            char chunk[4096];
+            const ssize_t got = ::read(from_child_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            buffer_.append(chunk, static_cast<std::size_t>(got));
         }
     }
 

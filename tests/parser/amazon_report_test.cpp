@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "lib/dispatcher.hpp"
@@ -221,6 +222,64 @@ TEST(AmazonReportFailures, ReaderTextsAreWrapped) {
 
     auto fine = parse_amazon_reports_command(command_args(orders, transactions));
     ASSERT_TRUE(fine.ok()) << fine.error();
+}
+
+// Finite amounts whose sum passes the range of a double fail the analysis, naming the report,
+// instead of answering a figure the page would show as zero. An "inf" cell keeps its null.
+TEST(AmazonReportFailures, AmountsTooLargeToAddUpNameTheirReport) {
+    ScratchDir dir;
+    const std::string tx_header =
+        "\"date/time\",\"type\",\"order id\",\"sku\",\"product sales\",\"shipping credits\","
+        "\"selling fees\",\"total\"\n";
+    const auto tx_row = [](const std::string& sales, const std::string& shipping,
+                           const std::string& total) {
+        return "\"4 Aug 2026 1:00:00 AM UTC\",\"Order\",\"402-1234567-1234567\",\"A-1\",\"" +
+               sales + "\",\"" + shipping + "\",\"-10\",\"" + total + "\"\n";
+    };
+    const fs::path orders = dir.file("orders.txt", kOrdersHeader + kOrdersLine);
+    const std::string huge_line =
+        "402-1234567-1234567\t2026-08-03T10:00:00+00:00\tShipped\tA-1\t1\t1e308\t0\t"
+        "Kerala\tThing\tB0A\n";
+    const fs::path huge_orders = dir.file("huge.txt", kOrdersHeader + huge_line + huge_line);
+    const fs::path transactions = dir.file("tx.csv", kTransactions);
+    const std::string too_large =
+        " amounts are too large to add up: their total is beyond the largest number Zentally "
+        "can work with, so check the report for a wrongly written amount.";
+    struct Case {
+        std::string name;
+        fs::path orders;
+        std::string transactions;
+        std::string error;  // empty: the report is answered
+    };
+    const Case cases[] = {
+        {"product sales 1e308 twice", orders,
+         tx_header + tx_row("1e308", "0", "1") + tx_row("1e308", "0", "1"),
+         "The transaction report's" + too_large},
+        {"each column finite, their gross revenue not", orders,
+         tx_header + tx_row("1e308", "1e308", "1"), "The transaction report's" + too_large},
+        {"totals 1.7e308 twice", orders,
+         tx_header + tx_row("1", "0", "1.7e308") + tx_row("1", "0", "1.7e308"),
+         "The transaction report's" + too_large},
+        {"item prices 1e308 twice", huge_orders, kTransactions, "The orders report's" + too_large},
+        {"an inf cell stays a null figure", orders, tx_header + tx_row("inf", "0", "1"), ""},
+        {"huge amounts that cancel out", orders,
+         tx_header + tx_row("1e308", "0", "1") + tx_row("-1e308", "0", "1"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tx = dir.file("case.csv", c.transactions);
+        auto answer = parse_amazon_reports_command(command_args(c.orders, tx));
+        if (c.error.empty()) {
+            EXPECT_TRUE(answer.ok()) << answer.error();
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error(), c.error);
+        }
+    }
+    auto inf_cell = parse_amazon_reports(
+        orders.string(), dir.file("inf.csv", tx_header + tx_row("inf", "0", "1")).string());
+    ASSERT_TRUE(inf_cell.ok());
+    EXPECT_EQ(inf_cell->revenue.product_sales, std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST(RecognitionReadReportFile, ReplacesInvalidBytesAndNamesOpenFailures) {
 
     auto folder = read_report_file(dir.path(""));
     ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error(), "Could not read that file: Is a directory");
+    EXPECT_EQ(folder.error(), "Could not open that file: it is not a regular file");
 }
 
 TEST(RecognitionUtf8, FastCheckAgreesWithTheFullOneAtEveryOffset) {
