@@ -30,11 +30,15 @@ Result<void> write_text_file(const std::string& path, std::string_view contents)
     if (path.find('\0') != std::string::npos) {
         return write_failure(path, "file name contained an unexpected NUL byte");
     }
+    // Without O_NONBLOCK a named pipe that nobody reads would hold the program here for good;
+    // with it, such a pipe fails with ENXIO. Writes then block as usual.
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return write_failure(path, os_error_text(errno));
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
     std::string_view rest = buffer;
     while (!rest.empty()) {

@@ -71,8 +71,14 @@ Result<void> write_whole(int fd, std::string_view bytes) {
 int open_for_writing(int dir_fd, const char* path, int extra_flags) {
     int fd = -1;
     do {
-        fd = ::openat(dir_fd, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0666);
+        fd = ::openat(dir_fd, path,
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | extra_flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    // O_NONBLOCK only so that a named pipe nobody reads fails (ENXIO) instead of waiting forever.
+    if (fd >= 0) {
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return fd;
 }
 

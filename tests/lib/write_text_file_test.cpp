@@ -1,6 +1,7 @@
 #include "lib/write_text_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,6 +67,8 @@ TEST(WriteTextFile, FailuresNameThePathAndTheSystemError) {
     const std::string folder = dir.path.string();
     // Cut at the NUL, this would name another file.
     const std::string with_nul = (dir.path / "report.csv").string() + std::string(1, '\0') + ".bak";
+    const std::string unread_pipe = (dir.path / "pipe.csv").string();
+    ASSERT_EQ(mkfifo(unread_pipe.c_str(), 0600), 0);
     struct Case {
         std::string path;
         std::string expected;
@@ -76,6 +79,9 @@ TEST(WriteTextFile, FailuresNameThePathAndTheSystemError) {
         {"", "Could not write : No such file or directory (os error 2)"},
         {"/dev/full", "Could not write /dev/full: No space left on device (os error 28)"},
         {with_nul, "Could not write " + with_nul + ": file name contained an unexpected NUL byte"},
+        // Nobody reads it: refused at once instead of waiting for a reader.
+        {unread_pipe,
+         "Could not write " + unread_pipe + ": No such device or address (os error 6)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

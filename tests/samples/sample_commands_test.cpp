@@ -276,6 +276,14 @@ TEST_F(SampleCommands, SavingFailsOnTheFirstFileThatCannotBeWritten) {
     EXPECT_EQ(blocked.error(), "Could not write " + (root_ / "sample-payments.csv").string() +
                                    ": Is a directory (os error 21)");
     EXPECT_TRUE(read_bytes(root_ / "sample-orders.txt") == sample_orders_bytes());
+
+    // A named pipe that nobody reads is refused at once instead of holding the program.
+    fs::remove(root_ / "sample-payments.csv");
+    ASSERT_EQ(mkfifo((root_ / "sample-payments.csv").c_str(), 0600), 0);
+    auto unread = write_sample_files_to(root_.string());
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error(), "Could not write " + (root_ / "sample-payments.csv").string() +
+                                  ": No such device or address (os error 6)");
 }
 
 TEST_F(SampleCommands, BothCommandsAnswerThroughTheHeadlessHost) {
