@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s\n", grid.error().c_str());
                     return 1;
                 }
-                rows += grid->rows.size();
+                rows += grid->row_count();
             }
         } else if (mode == "analyse") {
             auto report = zt::parse_flipkart_reports(orders, settlements, std::nullopt);

@@ -1,5 +1,5 @@
 // Reads one sheet with read_sheet_rows and prints, as one JSON line, the seconds it took, the
-// process's peak resident memory and the size of the grid's own text.
+// process's peak resident memory, the size of the grid's text and the grid's own size in memory.
 //   read_workbook <file> <sheet>
 
 #include <sys/resource.h>
@@ -23,20 +23,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", grid.error().c_str());
         return 1;
     }
-    std::size_t cells = 0, text_bytes = 0, footprint = 0;
-    for (const auto& row : grid->rows) {
-        footprint += sizeof row + row.capacity() * sizeof(std::string);
-        for (const auto& cell : row) {
-            ++cells;
-            text_bytes += cell.size();
-            if (cell.capacity() > 15) footprint += cell.capacity() + 1;  // beyond the inline buffer
-        }
+    // The raw text counts every cell whole, also where cells share one text.
+    std::size_t cells = 0, text_bytes = 0;
+    for (std::size_t r = 0; r < grid->row_count(); ++r) {
+        const auto row = grid->row(r);
+        cells += row.size();
+        row.for_each_stored([&](std::size_t, std::string_view text) { text_bytes += text.size(); });
     }
+    const std::size_t footprint = grid->memory_bytes();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "{\"seconds\": %.3f, \"rows\": %zu, \"cells\": %zu, \"text_bytes\": %zu, "
         "\"grid_bytes\": %zu, \"peak_rss_bytes\": %ld}\n",
-        seconds, grid->rows.size(), cells, text_bytes, footprint, usage.ru_maxrss * 1024L);
+        seconds, grid->row_count(), cells, text_bytes, footprint, usage.ru_maxrss * 1024L);
     return 0;
 }

@@ -46,13 +46,25 @@ HeaderIndex header_index(std::span<const std::string_view> row) {
     return build_index(row);
 }
 
+HeaderIndex header_index(const TextGrid::Row& row) {
+    // Only the stored cells: the rest are empty and add no key, and a sparse row is as wide as
+    // the sheet.
+    HeaderIndex index;
+    row.for_each_stored([&](std::size_t col, std::string_view text) {
+        if (text.empty()) return;
+        std::string key = normalise_header(text);
+        if (!key.empty()) index.try_emplace(std::move(key), col);
+    });
+    return index;
+}
+
 Result<std::size_t> find_header_row(const TextGrid& grid,
                                     std::span<const std::string_view> required,
                                     std::string_view report_label) {
-    if (!grid.rows.empty()) {
+    if (!grid.empty()) {
         if (required.empty()) return std::size_t{0};
-        for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-            const HeaderIndex index = header_index(grid.rows[r]);
+        for (std::size_t r = 0; r < grid.row_count(); ++r) {
+            const HeaderIndex index = header_index(grid.row(r));
             bool all = true;
             for (const std::string_view name : required) {
                 if (index.find(name) == index.end()) {

@@ -34,6 +34,7 @@ std::string normalise_header(std::string_view title);
 // fields of a CSV header record.
 HeaderIndex header_index(std::span<const std::string> row);
 HeaderIndex header_index(std::span<const std::string_view> row);
+HeaderIndex header_index(const TextGrid::Row& row);
 
 // The first grid row whose `header_index` holds every required name exactly; row 0 when none is
 // required. An empty grid, or no such row, fails with "Could not find the header row in the

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "common/report_file.hpp"
 #include "common/text.hpp"
@@ -113,104 +115,223 @@ std::string cell_text(const Cell& cell) {
     return out;
 }
 
-SheetBuilder::Row& SheetBuilder::row_for(std::uint32_t row) {
-    if (rows_.empty() || rows_.back().sheet_row < row) {
-        rows_.push_back(Row{row, 0, {}});
-        return rows_.back();
-    }
-    if (rows_.back().sheet_row == row) return rows_.back();
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
-                               [](const Row& r, std::uint32_t v) { return r.sheet_row < v; });
-    if (it == rows_.end() || it->sheet_row != row) it = rows_.insert(it, Row{row, 0, {}});
-    return *it;
+std::string budget_text(std::uint64_t bytes) {
+    if (bytes >= (1u << 30) && bytes % (1u << 30) == 0) return std::to_string(bytes >> 30) + " GB";
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " bytes";
 }
 
-std::string* SheetBuilder::slot(std::uint32_t row, std::uint32_t col) {
-    if (row >= kMaxSheetRows || col >= kMaxSheetColumns || cells_ >= max_cells_) return nullptr;
-    Row& r = row_for(row);
-    if (r.cells.empty()) {
-        r.first_col = col;
-        r.cells.emplace_back();
-    } else if (col < r.first_col) {
-        r.cells.insert(r.cells.begin(), r.first_col - col, std::string());
-        r.first_col = col;
-    } else if (col - r.first_col >= r.cells.size()) {
-        r.cells.resize(col - r.first_col + 1);
+std::string SheetBuilder::failure_text() const {
+    switch (failure_) {
+        case Failure::bounds:
+            return "a cell lies outside the sheet's bounds";
+        case Failure::cells:
+            return "the sheet holds more than " + std::to_string(max_cells_) + " cells";
+        case Failure::text:
+            return "its cells hold more than " + budget_text(max_text_) + " of text";
+        case Failure::none:
+            break;
     }
-    ++cells_;
-    min_col_ = std::min(min_col_, col);
-    max_col_ = std::max(max_col_, col);
-    std::string* text = &r.cells[col - r.first_col];
-    text->clear();
-    return text;
+    return "the sheet could not be read";
+}
+
+bool SheetBuilder::store(std::string_view text, TextRef& out) {
+    if (!grid_.store_.append(text, out)) return fail(Failure::text);
+    return true;
+}
+
+bool SheetBuilder::store_cell(const Cell& cell, TextRef& out) {
+    scratch_.clear();
+    append_cell_text(scratch_, cell);
+    if (scratch_.size() > max_text_ - text_) return fail(Failure::text);
+    return store(scratch_, out);
 }
 
 bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
     if (cell.kind == CellKind::empty) return true;
-    std::string* text = slot(row, col);
-    if (text == nullptr) return false;
-    append_cell_text(*text, cell);
-    return true;
+    TextRef ref;
+    return store_cell(cell, ref) && place(row, col, ref);
 }
 
 bool SheetBuilder::add_text(std::uint32_t row, std::uint32_t col, std::string_view text) {
-    std::string* s = slot(row, col);
-    if (s == nullptr) return false;
-    s->assign(text);
+    if (text.size() > max_text_ - text_) return fail(Failure::text);
+    TextRef ref;
+    return store(text, ref) && place(row, col, ref);
+}
+
+bool SheetBuilder::add_ref(std::uint32_t row, std::uint32_t col, TextRef text) {
+    return place(row, col, text);
+}
+
+bool SheetBuilder::place(std::uint32_t row, std::uint32_t col, TextRef text) {
+    if (row >= kMaxSheetRows || col >= kMaxSheetColumns) return fail(Failure::bounds);
+    if (cells_ >= max_cells_) return fail(Failure::cells);
+    if (text.size > max_text_ - text_) return fail(Failure::text);
+    ++cells_;
+    text_ += text.size;
+    min_col_ = std::min(min_col_, col);
+    max_col_ = std::max(max_col_, col);
+    const Placed placed{row, col, text};
+    if (!pending_.empty()) {
+        if (row == pending_.front().row) {
+            if (col <= pending_.back().col) pending_sorted_ = false;
+            pending_.push_back(placed);
+            return true;
+        }
+        if (row < pending_.front().row) {
+            late_.push_back(placed);
+            return true;
+        }
+        flush_row();
+    }
+    if (!sheet_rows_.empty() && row <= sheet_rows_.back()) {
+        late_.push_back(placed);
+        return true;
+    }
+    pending_.push_back(placed);
     return true;
 }
 
+// Sorts by position and keeps the last cell added at each position.
+void SheetBuilder::sort_unique(std::vector<Placed>& cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) {
+            cells[out - 1] = cells[i];
+        } else {
+            cells[out++] = cells[i];
+        }
+    }
+    cells.resize(out);
+}
+
+void SheetBuilder::flush_row() {
+    if (pending_.empty()) return;
+    if (!pending_sorted_) sort_unique(pending_);
+    write_row(pending_.front().row, pending_);
+    pending_.clear();
+    pending_sorted_ = true;
+}
+
+void SheetBuilder::write_row(std::uint32_t sheet_row, std::vector<Placed>& cells) {
+    TextGrid::RowCells row;
+    row.start = grid_.cells_.size();
+    row.first_col = cells.front().col;
+    const std::uint64_t span = std::uint64_t{cells.back().col} - cells.front().col + 1;
+    if (span <= 2 * cells.size() + 16) {
+        // Close enough together to keep as a run; the gaps hold empty texts.
+        row.count = static_cast<std::uint32_t>(span);
+        std::uint32_t next = row.first_col;
+        for (const Placed& cell : cells) {
+            for (; next < cell.col; ++next) grid_.cells_.push_back(TextRef{});
+            grid_.cells_.push_back(cell.text);
+            ++next;
+        }
+    } else {
+        row.columns = grid_.columns_.size();
+        row.count = static_cast<std::uint32_t>(cells.size());
+        for (const Placed& cell : cells) {
+            grid_.cells_.push_back(cell.text);
+            grid_.columns_.push_back(cell.col);
+        }
+    }
+    grid_.rows_.push_back(row);
+    sheet_rows_.push_back(sheet_row);
+}
+
+void SheetBuilder::rebuild_in_order() {
+    std::vector<Placed> all;
+    for (std::size_t i = 0; i < grid_.rows_.size(); ++i) {
+        const TextGrid::RowCells& row = grid_.rows_[i];
+        for (std::uint32_t k = 0; k < row.count; ++k) {
+            const std::uint32_t col = row.columns == TextGrid::RowCells::kDense
+                                          ? row.first_col + k
+                                          : grid_.columns_[row.columns + k];
+            all.push_back(Placed{sheet_rows_[i], col, grid_.cells_[row.start + k]});
+        }
+    }
+    all.insert(all.end(), late_.begin(), late_.end());
+    late_ = {};
+    grid_.cells_ = {};
+    grid_.columns_ = {};
+    grid_.rows_ = {};
+    sheet_rows_ = {};
+    sort_unique(all);
+    std::vector<Placed> row;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        row.push_back(all[i]);
+        if (i + 1 == all.size() || all[i + 1].row != all[i].row) {
+            write_row(all[i].row, row);
+            row.clear();
+        }
+    }
+}
+
 bool SheetBuilder::repeat_row(std::uint32_t row, std::uint64_t count) {
-    if (count == 0 || rows_.empty() || rows_.back().sheet_row != row) return true;
-    if (count >= kMaxSheetRows - row) return false;
-    const std::uint64_t per_row = rows_.back().cells.size();
-    if (per_row * count > max_cells_ - std::min(cells_, max_cells_)) {
+    if (count == 0) return true;
+    flush_row();
+    if (sheet_rows_.empty() || sheet_rows_.back() != row) return true;
+    if (count >= kMaxSheetRows - row) return fail(Failure::bounds);
+    const TextGrid::RowCells cells = grid_.rows_.back();
+    std::uint64_t bytes = 0;
+    for (std::uint32_t k = 0; k < cells.count; ++k) bytes += grid_.cells_[cells.start + k].size;
+    if (cells.count * count > max_cells_ - std::min(cells_, max_cells_)) {
         cells_ = max_cells_;
-        return false;
+        return fail(Failure::cells);
     }
-    const std::size_t source = rows_.size() - 1;
-    rows_.reserve(rows_.size() + count);
+    if (bytes * count > max_text_ - text_) return fail(Failure::text);
+    // The copies share the row's cells: only the row table grows.
+    grid_.rows_.reserve(grid_.rows_.size() + count);
     for (std::uint64_t k = 1; k <= count; ++k) {
-        Row copy = rows_[source];
-        copy.sheet_row = row + static_cast<std::uint32_t>(k);
-        rows_.push_back(std::move(copy));
+        grid_.rows_.push_back(cells);
+        sheet_rows_.push_back(row + static_cast<std::uint32_t>(k));
     }
-    cells_ += per_row * count;
+    cells_ += cells.count * count;
+    text_ += bytes * count;
     return true;
 }
 
 TextGrid SheetBuilder::finish() && {
-    TextGrid grid;
-    if (rows_.empty()) return grid;
-    const std::uint32_t top = rows_.front().sheet_row;
-    const std::uint64_t height = rows_.back().sheet_row - top + 1;
-    const std::uint64_t width = max_col_ - min_col_ + 1;
-    // Rows take the rectangle's full width unless a few stray cells span a rectangle far larger
-    // than the values it holds; then each row ends at its last value.
-    const bool full_width = height * width <= 4 * cells_ + (std::uint64_t{1} << 22);
-    grid.rows.resize(height);
-    for (Row& r : rows_) {
-        if (r.first_col > min_col_) {
-            r.cells.insert(r.cells.begin(), r.first_col - min_col_, std::string());
+    flush_row();
+    if (!late_.empty()) rebuild_in_order();
+    TextGrid grid = std::move(grid_);
+    if (grid.rows_.empty()) return TextGrid{};
+    const std::uint32_t top = sheet_rows_.front();
+    const std::size_t height = sheet_rows_.back() - top + 1;
+    if (height != grid.rows_.size()) {
+        // Rows without values inside the rectangle read as rows of empty texts.
+        std::vector<TextGrid::RowCells> rows(height);
+        for (std::size_t i = 0; i < sheet_rows_.size(); ++i) {
+            rows[sheet_rows_[i] - top] = grid.rows_[i];
         }
-        grid.rows[r.sheet_row - top] = std::move(r.cells);
+        grid.rows_ = std::move(rows);
     }
-    rows_.clear();
-    if (full_width) {
-        for (auto& row : grid.rows) row.resize(width);
-    }
+    sheet_rows_ = {};
+    grid.min_col_ = min_col_;
+    grid.width_ = max_col_ - min_col_ + 1;
     return grid;
 }
 
 Result<TextGrid> read_named_sheet(WorkbookReader& reader, const std::string& sheet_name,
-                                  const ReadLimits& limits) {
+                                  const ReadLimits& limits, const std::string& path) {
     const auto& names = reader.sheet_names();
     auto it = std::find(names.begin(), names.end(), sheet_name);
     if (it != names.end()) {
-        SheetBuilder builder(limits.max_cells);
-        if (reader.read_sheet(static_cast<std::size_t>(it - names.begin()), builder).ok()) {
-            return std::move(builder).finish();
+        SheetBuilder builder(limits);
+        auto read = reader.read_sheet(static_cast<std::size_t>(it - names.begin()), builder);
+        if (read.ok()) return std::move(builder).finish();
+        const std::string of = path.empty() ? std::string() : " " + path;
+        if (builder.over_text_budget()) {
+            return fail("The workbook" + of + " is too large to read: its cells hold more than " +
+                        budget_text(limits.max_text_bytes) + " of text.");
         }
+        std::string reason = read.error();
+        if (reason.empty() || reason.back() != '.') reason += '.';
+        return fail("The sheet \"" + sheet_name + "\"" + (path.empty() ? "" : " of " + path) +
+                    " could not be read: " + reason);
     }
     std::string list;
     for (const auto& name : names) {
@@ -240,31 +361,51 @@ Format format_by_extension(const std::string& path) {
     return Format::unknown;
 }
 
-Result<std::string> read_file(const std::string& path) {
-    auto bytes = read_report_bytes(path);
-    if (!bytes.ok()) return fail("could not read the file");
-    return bytes;
+// How a zip-packaged workbook is reached: through the file itself, or, for a compound file (the
+// wrapper of a password-protected package), through its bytes, which the openers recognise.
+struct ZipSource {
+    bool checked = false;
+    bool compound = false;
+    std::string bytes;
+};
+
+Result<void> check_source(const std::string& path, ZipSource& source) {
+    if (source.checked) return {};
+    auto file = open_report_file(path);
+    if (!file.ok()) return fail("could not read the file");
+    char magic[8] = {};
+    const ssize_t n = ::read(*file, magic, sizeof magic);
+    ::close(*file);
+    if (n < 0) return fail("could not read the file");
+    source.compound = n == 8 && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+    if (source.compound) {
+        auto bytes = read_report_bytes(path);
+        if (!bytes.ok()) return fail("could not read the file");
+        source.bytes = std::move(bytes.value());
+    }
+    source.checked = true;
+    return {};
 }
 
-Result<std::unique_ptr<WorkbookReader>> open_from_bytes(Format format, const std::string& path,
-                                                        std::string& bytes, bool& loaded) {
+Result<std::unique_ptr<WorkbookReader>> open_zip_format(Format format, const std::string& path,
+                                                        ZipSource& source) {
     const char* prefix = format == Format::xlsx   ? "Xlsx error: "
                          : format == Format::xlsb ? "Xlsb error: "
                                                   : "Ods error: ";
-    if (!loaded) {
-        auto file = read_file(path);
-        if (!file.ok()) return fail(prefix + file.error());
-        bytes = std::move(file.value());
-        loaded = true;
+    if (auto checked = check_source(path, source); !checked.ok()) {
+        return fail(prefix + checked.error());
     }
-    if (format == Format::xlsx) return open_xlsx(bytes);
-    if (format == Format::xlsb) return open_xlsb(bytes);
-    return open_ods(bytes);
+    if (source.compound) {
+        if (format == Format::xlsx) return open_xlsx(source.bytes);
+        if (format == Format::xlsb) return open_xlsb(source.bytes);
+        return open_ods(source.bytes);
+    }
+    if (format == Format::xlsx) return open_xlsx_file(path);
+    if (format == Format::xlsb) return open_xlsb_file(path);
+    return open_ods_file(path);
 }
 
-}  // namespace
-
-Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& sheet_name) {
+Result<TextGrid> read_sheet(const std::string& path, const std::string& sheet_name) {
     // A pipe or a device would block, or never end, in whichever format reader tried it first.
     if (auto file = open_report_file(path); file.ok()) {
         ::close(*file);
@@ -272,13 +413,12 @@ Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& she
         return fail("Could not open " + path + " as a spreadsheet: " + file.error());
     }
     const Format format = format_by_extension(path);
-    std::string bytes;
-    bool loaded = false;
+    ZipSource source;
     Result<std::unique_ptr<WorkbookReader>> reader = fail("Cannot detect file format");
     if (format == Format::xls) {
         reader = open_xls(path);
     } else if (format != Format::unknown) {
-        reader = open_from_bytes(format, path, bytes, loaded);
+        reader = open_zip_format(format, path, source);
     } else {
         bool opened = false;
         if (auto xls = open_xls(path); xls.ok()) {
@@ -287,7 +427,7 @@ Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& she
         }
         for (Format f : {Format::xlsx, Format::xlsb, Format::ods}) {
             if (opened) break;
-            if (auto r = open_from_bytes(f, path, bytes, loaded); r.ok()) {
+            if (auto r = open_zip_format(f, path, source); r.ok()) {
                 reader = std::move(r);
                 opened = true;
             }
@@ -297,7 +437,19 @@ Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& she
     if (!reader.ok()) {
         return fail("Could not open " + path + " as a spreadsheet: " + reader.error());
     }
-    return read_named_sheet(*reader.value(), sheet_name);
+    return read_named_sheet(*reader.value(), sheet_name, ReadLimits{}, path);
+}
+
+}  // namespace
+
+Result<TextGrid> read_sheet_rows(const std::string& path, const std::string& sheet_name) {
+    try {
+        return read_sheet(path, sheet_name);
+    } catch (const std::bad_alloc&) {
+        // The budgets keep every file within memory; this is for a machine short of it.
+        return fail("The workbook " + path +
+                    " is too large to read: there is not enough memory for it.");
+    }
 }
 
 }  // namespace zt

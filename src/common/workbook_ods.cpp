@@ -1,5 +1,5 @@
 // OpenDocument spreadsheets (.ods): content.xml holds every table. Repeated rows and columns
-// that hold no value only move the position; repeated values are copied out.
+// that hold no value only move the position; a repeated value is one text its cells share.
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +128,17 @@ void fail_with(OdsState& s, std::string text) {
     s.xml->stop();
 }
 
+// Adds to the cell's text, within the sheet's text budget: a space run of a few bytes in the file
+// can stand for thousands of blanks.
+void append_value(OdsState& s, std::size_t count, char c) {
+    if (count > s.out->max_text_bytes() - std::min(s.value.size(), s.out->max_text_bytes())) {
+        s.out->exceed_text_budget();
+        fail_with(s, s.out->failure_text());
+        return;
+    }
+    s.value.append(count, c);
+}
+
 void start_cell(OdsState& s, const char** attrs) {
     s.in_cell = true;
     s.cols_repeated = count_attribute(attrs, kColumnsRepeated);
@@ -210,11 +221,16 @@ void end_cell(OdsState& s) {
             fail_with(s, "a cell lies outside the sheet's bounds");
             return;
         }
+        // A repeated cell is one text placed in each of its columns.
+        TextRef text;
+        if (!s.out->store_cell(cell, text)) {
+            fail_with(s, s.out->failure_text());
+            return;
+        }
         for (std::uint64_t k = 0; k < s.cols_repeated; ++k) {
-            if (!s.out->add(static_cast<std::uint32_t>(s.row),
-                            static_cast<std::uint32_t>(s.col + k), cell)) {
-                fail_with(s, "the sheet holds more than " + std::to_string(s.out->max_cells()) +
-                                 " cells");
+            if (!s.out->add_ref(static_cast<std::uint32_t>(s.row),
+                                static_cast<std::uint32_t>(s.col + k), text)) {
+                fail_with(s, s.out->failure_text());
                 return;
             }
         }
@@ -241,14 +257,14 @@ void XMLCALL ods_start(void* data, const char* name, const char** attrs) {
             ++s->annotation_depth;
         } else if (s->collect_text && s->annotation_depth == 0) {
             if (n == kParagraph) {
-                if (s->paragraphs++ > 0) s->value.push_back('\n');
+                if (s->paragraphs++ > 0) append_value(*s, 1, '\n');
                 ++s->paragraph_depth;
             } else if (n == kSpace) {
-                s->value.append(std::min(count_attribute(attrs, kSpaceCount), kMaxSpaceRun), ' ');
+                append_value(*s, std::min(count_attribute(attrs, kSpaceCount), kMaxSpaceRun), ' ');
             } else if (n == kTab) {
-                s->value.push_back('\t');
+                append_value(*s, 1, '\t');
             } else if (n == kLineBreak) {
-                s->value.push_back('\n');
+                append_value(*s, 1, '\n');
             }
         }
         return;
@@ -286,9 +302,7 @@ void XMLCALL ods_end(void* data, const char* name) {
     if (n == kRow) {
         if (s->row_has_values && s->rows_repeated > 1 &&
             !s->out->repeat_row(static_cast<std::uint32_t>(s->row), s->rows_repeated - 1)) {
-            fail_with(*s, s->out->full() ? "the sheet holds more than " +
-                                               std::to_string(s->out->max_cells()) + " cells"
-                                         : std::string("a cell lies outside the sheet's bounds"));
+            fail_with(*s, s->out->failure_text());
             return;
         }
         s->row = std::min<std::uint64_t>(s->row + s->rows_repeated, UINT64_MAX / 2);
@@ -299,6 +313,10 @@ void XMLCALL ods_chars(void* data, const char* text, int len) {
     auto* s = static_cast<OdsState*>(data);
     if (s->in_cell && s->collect_text && s->annotation_depth == 0 && s->paragraph_depth > 0) {
         s->value.append(text, static_cast<std::size_t>(len));
+        if (s->value.size() > s->out->max_text_bytes()) {
+            s->out->exceed_text_budget();
+            fail_with(*s, s->out->failure_text());
+        }
     }
 }
 
@@ -347,6 +365,12 @@ private:
 
 Result<std::unique_ptr<WorkbookReader>> open_ods(std::string_view bytes, const ReadLimits& limits) {
     return open_zip_workbook<OdsReader>(bytes, limits, kPrefix);
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_ods_file(const std::string& path,
+                                                      const ReadLimits& limits) {
+    return open_zip_workbook<OdsReader>(ZipArchive::open_file(path, limits.max_member_bytes),
+                                        kPrefix);
 }
 
 }  // namespace zt

@@ -1,9 +1,11 @@
 // Legacy binary workbooks (.xls, .xla) through FreeXL. FreeXL answers date cells as text in
 // ISO form; they are turned back into day numbers so that they read like every other format.
 
+#include <fcntl.h>
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "common/workbook_reader.hpp"
 #include "common/workbook_xls_records.hpp"
@@ -38,7 +41,7 @@ std::string freexl_error_text(int code) {
         case FREEXL_FILE_NOT_FOUND:
             return "the file does not exist or cannot be read";
         case FREEXL_INSUFFICIENT_MEMORY:
-            return "not enough memory to read the workbook";
+            return "the workbook is too large to read";
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_CFBF_INVALID_SIGNATURE:
             return "the file is not a legacy Excel workbook";
@@ -250,6 +253,26 @@ std::chrono::milliseconds& xls_time_limit() {
 
 namespace {
 
+// FreeXL sizes its tables by what the file declares. The child may take this much address space
+// beyond what it inherits; past it an allocation fails and the read ends in a failure text
+// instead of exhausting the machine.
+constexpr unsigned long long kChildMemory = 4ull << 30;
+
+void limit_child_memory() {
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) return;
+    char buf[64] = {};
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return;
+    unsigned long long pages = 0;
+    std::from_chars(buf, buf + n, pages);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + kChildMemory;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 // FreeXL has memory faults on damaged files (found by fuzzing), so it runs in a child process
 // whose crash ends in a failure text instead of taking the program down. `work` builds the
 // answer in the child; the parent gets those bytes, or a failure when the child did not finish.
@@ -265,7 +288,13 @@ Result<std::string> run_isolated(Work&& work) {
     }
     if (pid == 0) {
         close(fds[0]);
-        const std::string answer = work();
+        limit_child_memory();
+        std::string answer;
+        try {
+            answer = work();
+        } catch (const std::bad_alloc&) {
+            answer = std::string("E") + kPrefix + freexl_error_text(FREEXL_INSUFFICIENT_MEMORY);
+        }
         std::size_t done = 0;
         while (done < answer.size()) {
             ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
@@ -347,13 +376,14 @@ public:
     Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
         if (index >= names_.size()) return fail(std::string(kPrefix) + "the sheet cannot be read");
         const std::uint64_t max_cells = out.max_cells();
+        const std::uint64_t max_text = out.max_text_bytes();
         auto answer = run_isolated([&] {
             auto book = open_freexl(path_);
             if (!book.ok()) return "E" + book.error();
             std::string cells = "C";
             std::string text;
-            std::uint64_t count = 0;
-            bool over = false;
+            std::uint64_t count = 0, text_bytes = 0;
+            bool over = false, over_text = false;
             auto read = book.value()->read_sheet(
                 index, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
                     if (++count > max_cells) {
@@ -362,27 +392,38 @@ public:
                     }
                     text.clear();
                     append_cell_text(text, cell);
+                    text_bytes += text.size();
+                    if (text_bytes > max_text) {
+                        over_text = true;
+                        return false;
+                    }
                     put_u32(cells, r);
                     put_u32(cells, c);
                     put_text(cells, text);
                     return true;
                 });
             if (!read.ok()) return "E" + read.error();
+            if (over_text) return std::string("T");
             if (over) {
                 return std::string("E") + kPrefix + "the sheet holds more than " +
                        std::to_string(max_cells) + " cells";
             }
             return cells;
         });
+        if (answer.ok() && answer.value() == "T") {
+            out.exceed_text_budget();
+            return fail(kPrefix + out.failure_text());
+        }
         auto data = checked(answer, 'C');
         if (!data.ok()) return std::move(data).take_error();
         Payload p{data.value()};
         std::uint32_t r = 0, c = 0;
         std::string_view text;
         while (!p.data.empty()) {
-            if (!p.u32(r) || !p.u32(c) || !p.text(text) || !out.add_text(r, c, text)) {
+            if (!p.u32(r) || !p.u32(c) || !p.text(text)) {
                 return fail(std::string(kPrefix) + "the sheet could not be read");
             }
+            if (!out.add_text(r, c, text)) return fail(kPrefix + out.failure_text());
         }
         std::ifstream in(path_, std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)),

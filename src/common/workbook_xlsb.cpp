@@ -212,7 +212,10 @@ public:
         if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
             return fail(std::string(kPrefix) + "the sheet's part is missing");
         }
-        if (auto loaded = load_strings(); !loaded.ok()) return fail(kPrefix + loaded.error());
+        std::vector<TextRef> strings;
+        if (auto loaded = load_strings(out, strings); !loaded.ok()) {
+            return fail(kPrefix + loaded.error());
+        }
         auto data = zip_.read(parts_[index]);
         if (!data.ok()) return fail(kPrefix + data.error());
         Records records(data.value());
@@ -234,6 +237,8 @@ public:
             if (type < kShortBlank && !f.u32(col)) return damaged(parts_[index]);
             if (!f.skip(4)) return damaged(parts_[index]);
             Cell cell;
+            TextRef shared;
+            bool is_shared = false;
             std::uint32_t u = 0;
             std::uint8_t b = 0;
             double d = 0;
@@ -273,17 +278,14 @@ public:
                 case kCellShared:
                 case kShortShared:
                     if (!f.u32(u)) return damaged(parts_[index]);
-                    if (u < spans_.size()) {
-                        cell = text_cell(
-                            std::string_view(strings_).substr(spans_[u].first, spans_[u].second));
+                    if (u < strings.size()) {
+                        shared = strings[u];
+                        is_shared = true;
                     }
                     break;
             }
-            if (!out.add(row, col, cell)) {
-                return fail(std::string(kPrefix) +
-                            (out.full() ? "the sheet holds more than " +
-                                              std::to_string(out.max_cells()) + " cells"
-                                        : std::string("a cell lies outside the sheet's bounds")));
+            if (!(is_shared ? out.add_ref(row, col, shared) : out.add(row, col, cell))) {
+                return fail(kPrefix + out.failure_text());
             }
             next_col = col + 1;
         }
@@ -296,9 +298,8 @@ private:
         return fail(std::string(kPrefix) + "the records of " + part + " are damaged");
     }
 
-    Result<void> load_strings() {
-        if (strings_loaded_) return {};
-        strings_loaded_ = true;
+    // Reads the shared strings (as cell texts) into the sheet's own store.
+    Result<void> load_strings(SheetBuilder& out, std::vector<TextRef>& strings) {
         if (strings_part_.empty() || !zip_.contains(strings_part_)) return {};
         auto data = zip_.read(strings_part_);
         if (!data.ok()) return std::move(data).take_error();
@@ -314,9 +315,9 @@ private:
             if (!f.u8(flags) || !f.wide_string(text)) {
                 return fail("a shared string of " + strings_part_ + " is damaged");
             }
-            spans_.emplace_back(static_cast<std::uint32_t>(strings_.size()),
-                                static_cast<std::uint32_t>(text.size()));
-            strings_ += text;
+            TextRef ref;
+            if (!out.store_cell(text_cell(text), ref)) return fail(out.failure_text());
+            strings.push_back(ref);
         }
         if (records.broken()) return fail("the records of " + strings_part_ + " are damaged");
         return {};
@@ -327,9 +328,6 @@ private:
     std::string strings_part_;
     std::vector<std::string> names_;
     std::vector<std::string> parts_;
-    std::string strings_;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
-    bool strings_loaded_ = false;
 };
 
 }  // namespace
@@ -337,6 +335,12 @@ private:
 Result<std::unique_ptr<WorkbookReader>> open_xlsb(std::string_view bytes,
                                                   const ReadLimits& limits) {
     return open_zip_workbook<XlsbReader>(bytes, limits, kPrefix);
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsb_file(const std::string& path,
+                                                       const ReadLimits& limits) {
+    return open_zip_workbook<XlsbReader>(ZipArchive::open_file(path, limits.max_member_bytes),
+                                         kPrefix);
 }
 
 }  // namespace zt

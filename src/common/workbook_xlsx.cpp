@@ -13,22 +13,19 @@ namespace {
 
 constexpr const char* kPrefix = "Xlsx error: ";
 
-// The shared string table: one buffer of all texts and the extent of each.
-struct SharedStrings {
-    std::string text;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
-
-    std::string_view at(std::size_t i) const {
-        return std::string_view(text).substr(spans[i].first, spans[i].second);
-    }
-};
+// The shared string table, its texts kept (as cell texts) in the sheet's own store so that every
+// cell naming one refers to that one text.
+using SharedStrings = std::vector<TextRef>;
 
 struct SstState {
     SharedStrings* out;
+    SheetBuilder* builder;
+    XmlPart* xml;
     std::string current;
     int si_depth = 0;
     int phonetic_depth = 0;
     bool in_t = false;
+    bool full = false;
 };
 
 void XMLCALL sst_start(void* data, const char* name, const char**) {
@@ -54,9 +51,13 @@ void XMLCALL sst_end(void* data, const char* name) {
     } else if (n == "si" && s->si_depth > 0) {
         --s->si_depth;
         decode_ooxml_escapes(s->current);
-        auto start = static_cast<std::uint32_t>(s->out->text.size());
-        s->out->text += s->current;
-        s->out->spans.emplace_back(start, static_cast<std::uint32_t>(s->current.size()));
+        TextRef ref;
+        if (!s->builder->store_cell(text_cell(s->current), ref)) {
+            s->full = true;
+            s->xml->stop();
+            return;
+        }
+        s->out->push_back(ref);
     }
 }
 
@@ -225,6 +226,19 @@ void XMLCALL sheet_start(void* data, const char* name, const char** attrs) {
     }
 }
 
+// The text a shared-string cell names; false for any other cell and for an index past the table.
+bool shared_string(const SheetState& s, TextRef& out) {
+    if (!s.has_value || s.type != CellType::shared || s.strings == nullptr) return false;
+    std::uint64_t index = 0;
+    std::string_view v = strip_ascii_space(s.value);
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
+    if (ec != std::errc() || end != v.data() + v.size() || index >= s.strings->size()) {
+        return false;
+    }
+    out = (*s.strings)[index];
+    return true;
+}
+
 Cell make_cell(SheetState& s) {
     if (!s.has_value) return Cell{};
     switch (s.type) {
@@ -233,16 +247,8 @@ Cell make_cell(SheetState& s) {
             if (parse_double(s.value, v)) return number_cell(v);
             return strip_ascii_space(s.value).empty() ? Cell{} : text_cell(s.value);
         }
-        case CellType::shared: {
-            std::uint64_t index = 0;
-            std::string_view v = strip_ascii_space(s.value);
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
-            if (ec != std::errc() || end != v.data() + v.size() || s.strings == nullptr ||
-                index >= s.strings->spans.size()) {
-                return Cell{};
-            }
-            return text_cell(s.strings->at(index));
-        }
+        case CellType::shared:
+            return Cell{};  // a shared string is placed by its reference (shared_string)
         case CellType::text:
         case CellType::inline_text:
             decode_ooxml_escapes(s.value);
@@ -273,10 +279,11 @@ void XMLCALL sheet_end(void* data, const char* name) {
     if (n == "c" && s->in_cell) {
         s->in_cell = s->in_v = s->in_is = s->in_t = false;
         s->phonetic_depth = 0;
-        if (!s->out->add(s->row, s->col, make_cell(*s))) {
-            s->error = s->out->full() ? "the sheet holds more than " +
-                                            std::to_string(s->out->max_cells()) + " cells"
-                                      : "a cell lies outside the sheet's bounds";
+        TextRef shared;
+        const bool placed = shared_string(*s, shared) ? s->out->add_ref(s->row, s->col, shared)
+                                                      : s->out->add(s->row, s->col, make_cell(*s));
+        if (!placed) {
+            s->error = s->out->failure_text();
             s->xml->stop();
             return;
         }
@@ -367,21 +374,21 @@ public:
         if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
             return fail(std::string(kPrefix) + "the sheet's part is missing");
         }
-        if (!strings_loaded_) {
-            strings_loaded_ = true;
-            if (!strings_part_.empty() && zip_.contains(strings_part_)) {
-                SstState state{&strings_, {}};
-                XmlPart xml;
-                XML_SetUserData(xml.parser(), &state);
-                XML_SetElementHandler(xml.parser(), sst_start, sst_end);
-                XML_SetCharacterDataHandler(xml.parser(), sst_chars);
-                auto parsed = xml.parse(zip_, strings_part_);
-                if (!parsed.ok()) return fail(kPrefix + parsed.error());
-            }
+        // The table is read into this sheet's store, so it is read again for each sheet.
+        SharedStrings strings;
+        if (!strings_part_.empty() && zip_.contains(strings_part_)) {
+            XmlPart xml;
+            SstState state{&strings, &out, &xml, {}};
+            XML_SetUserData(xml.parser(), &state);
+            XML_SetElementHandler(xml.parser(), sst_start, sst_end);
+            XML_SetCharacterDataHandler(xml.parser(), sst_chars);
+            auto parsed = xml.parse(zip_, strings_part_);
+            if (state.full) return fail(kPrefix + out.failure_text());
+            if (!parsed.ok()) return fail(kPrefix + parsed.error());
         }
         XmlPart xml;
         SheetState state;
-        state.strings = &strings_;
+        state.strings = &strings;
         state.out = &out;
         state.xml = &xml;
         XML_SetUserData(xml.parser(), &state);
@@ -399,8 +406,6 @@ private:
     std::string strings_part_;
     std::vector<std::string> names_;
     std::vector<std::string> parts_;
-    SharedStrings strings_;
-    bool strings_loaded_ = false;
 };
 
 }  // namespace
@@ -408,6 +413,12 @@ private:
 Result<std::unique_ptr<WorkbookReader>> open_xlsx(std::string_view bytes,
                                                   const ReadLimits& limits) {
     return open_zip_workbook<XlsxReader>(bytes, limits, kPrefix);
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsx_file(const std::string& path,
+                                                       const ReadLimits& limits) {
+    return open_zip_workbook<XlsxReader>(ZipArchive::open_file(path, limits.max_member_bytes),
+                                         kPrefix);
 }
 
 }  // namespace zt

@@ -12,23 +12,7 @@ void ZipArchive::Close::operator()(zip_t* z) const {
     zip_discard(z);
 }
 
-Result<ZipArchive> ZipArchive::open(std::string_view bytes, std::uint64_t max_member_bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (source == nullptr) {
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail("could not read the zip archive: " + text);
-    }
-    zip_t* z = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (z == nullptr) {
-        zip_source_free(source);
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail("the file is not a readable zip archive: " + text);
-    }
-    zip_error_fini(&error);
+Result<ZipArchive> ZipArchive::adopt(zip_t* z, std::uint64_t max_member_bytes) {
     ZipArchive archive;
     archive.zip_.reset(z);
     archive.max_member_bytes_ = max_member_bytes;
@@ -44,6 +28,39 @@ Result<ZipArchive> ZipArchive::open(std::string_view bytes, std::uint64_t max_me
         }
     }
     return archive;
+}
+
+Result<ZipArchive> ZipArchive::open_source(zip_source_t* source, std::uint64_t max_member_bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* z = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (z == nullptr) {
+        zip_source_free(source);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return fail("the file is not a readable zip archive: " + text);
+    }
+    zip_error_fini(&error);
+    return adopt(z, max_member_bytes);
+}
+
+Result<ZipArchive> ZipArchive::open(std::string_view bytes, std::uint64_t max_member_bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return fail("could not read the zip archive: " + text);
+    }
+    zip_error_fini(&error);
+    return open_source(source, max_member_bytes);
+}
+
+Result<ZipArchive> ZipArchive::open_file(const std::string& path, std::uint64_t max_member_bytes) {
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, nullptr);
+    if (source == nullptr) return fail("could not read the file");
+    return open_source(source, max_member_bytes);
 }
 
 bool ZipArchive::contains(const std::string& name) const {

@@ -15,6 +15,7 @@
 #include "common/workbook_reader.hpp"
 
 typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;
 
 namespace zt {
 
@@ -23,6 +24,9 @@ public:
     // Opens the archive held in `bytes` (which must outlive it). Fails when it is no zip archive
     // or when a member declares an inflated size above `max_member_bytes`.
     static Result<ZipArchive> open(std::string_view bytes, std::uint64_t max_member_bytes);
+    // Opens the archive in the file at `path`, reading it as members are inflated, so that the
+    // file's bytes are never held whole.
+    static Result<ZipArchive> open_file(const std::string& path, std::uint64_t max_member_bytes);
 
     // Member names compare ASCII case-insensitively, as package part names do.
     bool contains(const std::string& name) const;
@@ -32,6 +36,8 @@ public:
                         const std::function<bool(std::string_view)>& sink) const;
 
 private:
+    static Result<ZipArchive> open_source(zip_source_t* source, std::uint64_t max_member_bytes);
+    static Result<ZipArchive> adopt(zip_t* z, std::uint64_t max_member_bytes);
     struct Close {
         void operator()(zip_t* z) const;
     };
@@ -45,6 +51,16 @@ bool is_encrypted_package(std::string_view bytes);
 // Opens a zip-packaged workbook with `Reader` (constructed from the archive, then `load()`ed);
 // every failure text starts with the format's `prefix`.
 template <class Reader>
+Result<std::unique_ptr<WorkbookReader>> open_zip_workbook(Result<ZipArchive> zip,
+                                                          const char* prefix) {
+    if (!zip.ok()) return fail(prefix + zip.error());
+    auto reader = std::make_unique<Reader>(std::move(zip.value()));
+    auto loaded = reader->load();
+    if (!loaded.ok()) return fail(prefix + loaded.error());
+    return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
+
+template <class Reader>
 Result<std::unique_ptr<WorkbookReader>> open_zip_workbook(std::string_view bytes,
                                                           const ReadLimits& limits,
                                                           const char* prefix) {
@@ -53,12 +69,7 @@ Result<std::unique_ptr<WorkbookReader>> open_zip_workbook(std::string_view bytes
                     "the workbook is protected with a password; save it without one and try "
                     "again");
     }
-    auto zip = ZipArchive::open(bytes, limits.max_member_bytes);
-    if (!zip.ok()) return fail(prefix + zip.error());
-    auto reader = std::make_unique<Reader>(std::move(zip.value()));
-    auto loaded = reader->load();
-    if (!loaded.ok()) return fail(prefix + loaded.error());
-    return std::unique_ptr<WorkbookReader>(std::move(reader));
+    return open_zip_workbook<Reader>(ZipArchive::open(bytes, limits.max_member_bytes), prefix);
 }
 
 // A streaming expat parser over one zip member. Handlers see element names as written (with any

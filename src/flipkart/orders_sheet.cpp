@@ -25,9 +25,8 @@ struct OrderColumns {
     std::optional<std::size_t> quantity;
 };
 
-const std::string& cell(const std::vector<std::string>& row, std::optional<std::size_t> column) {
-    static const std::string empty;
-    if (!column || *column >= row.size()) return empty;
+std::string_view cell(const TextGrid::Row& row, std::optional<std::size_t> column) {
+    if (!column || *column >= row.size()) return {};
     return row[*column];
 }
 
@@ -42,7 +41,7 @@ std::int64_t flipkart_quantity(double amount) {
 Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
     auto header_row = find_header_row(grid, kRequired, "Flipkart orders report");
     if (!header_row.ok()) return std::move(header_row).take_error();
-    const HeaderIndex index = header_index(grid.rows[*header_row]);
+    const HeaderIndex index = header_index(grid.row(*header_row));
     const OrderColumns columns{
         find_column(index, "order_id"), find_column(index, "order_item_status"),
         find_column(index, "sku"),      find_column(index, "order_date"),
@@ -50,11 +49,11 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
         find_column(index, "quantity")};
 
     FlipkartOrderSheet sheet;
-    sheet.orders.reserve(grid.rows.size() - *header_row - 1);
+    sheet.orders.reserve(grid.row_count() - *header_row - 1);
     sheet.active_order_ids.reserve(sheet.orders.capacity());
-    for (std::size_t r = *header_row + 1; r < grid.rows.size(); ++r) {
-        const auto& row = grid.rows[r];
-        const std::string& order_id = cell(row, columns.order_id);
+    for (std::size_t r = *header_row + 1; r < grid.row_count(); ++r) {
+        const TextGrid::Row row = grid.row(r);
+        const std::string_view order_id = cell(row, columns.order_id);
         if (order_id.empty()) continue;
         FlipkartOrder order;
         order.order_id = order_id;

@@ -60,7 +60,7 @@ SettlementColumns settlement_columns(const HeaderIndex& index) {
     return c;
 }
 
-std::string_view cell(const std::vector<std::string>& row, std::optional<std::size_t> column) {
+std::string_view cell(const TextGrid::Row& row, std::optional<std::size_t> column) {
     if (!column || *column >= row.size()) return {};
     return row[*column];
 }
@@ -90,19 +90,19 @@ Result<void> read_flipkart_settlement(const TextGrid& grid, SettlementTotals& to
                                       SettlementRowKeySet& seen) {
     auto header_row = find_header_row(grid, kRequired, "Flipkart settlement report");
     if (!header_row.ok()) return std::move(header_row).take_error();
-    const SettlementColumns columns = settlement_columns(header_index(grid.rows[*header_row]));
-    auto amount = [](const std::vector<std::string>& row, std::optional<std::size_t> column) {
+    const SettlementColumns columns = settlement_columns(header_index(grid.row(*header_row)));
+    auto amount = [](const TextGrid::Row& row, std::optional<std::size_t> column) {
         return parse_amount(cell(row, column));
     };
 
     // Growing the sets row by row would rehash them many times over a large file.
-    const std::size_t rows = grid.rows.size() - *header_row - 1;
+    const std::size_t rows = grid.row_count() - *header_row - 1;
     seen.reserve(seen.size() + rows);
     totals.settlement_order_ids.reserve(totals.settlement_order_ids.size() + rows);
     totals.order_settlement.reserve(totals.order_settlement.size() + rows);
 
-    for (std::size_t r = *header_row + 1; r < grid.rows.size(); ++r) {
-        const auto& row = grid.rows[r];
+    for (std::size_t r = *header_row + 1; r < grid.row_count(); ++r) {
+        const TextGrid::Row row = grid.row(r);
         const std::string_view order_id = cell(row, columns.order_id);
         const std::string_view item_id = cell(row, columns.item_id);
         if (order_id.empty() && item_id.empty()) continue;

@@ -35,11 +35,10 @@ TEST(HeaderIndexBuild, FirstOfEqualKeysWinsAndBlanksAreSkipped) {
 }
 
 TEST(FindHeaderRow, FirstRowNamingEveryRequiredColumn) {
-    TextGrid grid;
-    grid.rows = {{"Orders for August", "", ""},
-                 {"", "", ""},
-                 {"Order Id", "SKU", "Qty"},
-                 {"Order Id", "SKU", ""}};
+    const TextGrid grid = TextGrid::from_rows({{"Orders for August", "", ""},
+                                               {"", "", ""},
+                                               {"Order Id", "SKU", "Qty"},
+                                               {"Order Id", "SKU", ""}});
     const std::array<std::string_view, 2> required = {"order id", "sku"};
     auto found = find_header_row(grid, required, "Flipkart orders report");
     ASSERT_TRUE(found.ok()) << found.error();
@@ -51,8 +50,7 @@ TEST(FindHeaderRow, FirstRowNamingEveryRequiredColumn) {
 }
 
 TEST(FindHeaderRow, FailureNamesTheReportAndTheColumns) {
-    TextGrid grid;
-    grid.rows = {{"Order Id", "Qty"}, {"SKU"}};
+    const TextGrid grid = TextGrid::from_rows({{"Order Id", "Qty"}, {"SKU"}});
     const std::array<std::string_view, 2> required = {"order id", "sku"};
     const std::string expected =
         "Could not find the header row in the Flipkart orders report \u2014 expected a row naming "

@@ -41,9 +41,9 @@ TEST(FlipkartSettlementReader, CountsEachRowKeyOnceAcrossFiles) {
     const std::vector<std::string> header = {"neft id", "order id", "order item id", "seller sku",
                                              "bank settlement value"};
     auto sheet = [&](std::initializer_list<std::vector<std::string>> rows) {
-        TextGrid g{{header}};
-        g.rows.insert(g.rows.end(), rows);
-        return g;
+        std::vector<std::vector<std::string>> all{header};
+        all.insert(all.end(), rows);
+        return TextGrid::from_rows(all);
     };
     struct Case {
         const char* name;

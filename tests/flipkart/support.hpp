@@ -22,7 +22,7 @@ inline std::string fixture(const std::string& case_name, const std::string& file
 }
 
 inline TextGrid grid(std::initializer_list<std::vector<std::string>> rows) {
-    return TextGrid{std::vector<std::vector<std::string>>(rows)};
+    return TextGrid::from_rows(std::vector<std::vector<std::string>>(rows));
 }
 
 inline std::string read_bytes(const fs::path& path) {

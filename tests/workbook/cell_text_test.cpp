@@ -85,19 +85,19 @@ TEST(SheetBuilder, CutsTheUsedRectangleFromCellsInAnyOrder) {
         {"", "", ""},
         {"", "", "3"},
     };
-    EXPECT_EQ(grid.rows, expected);
+    EXPECT_EQ(grid.to_rows(), expected);
 }
 
 TEST(SheetBuilder, RefusesCellsOutsideTheSheetAndPastTheBudget) {
-    SheetBuilder b(2);
+    SheetBuilder b(ReadLimits{.max_cells = 2});
     EXPECT_FALSE(b.add(kMaxSheetRows, 0, integer_cell(1)));
     EXPECT_FALSE(b.add(0, kMaxSheetColumns, integer_cell(1)));
     EXPECT_TRUE(b.add(0, 0, integer_cell(1)));
     EXPECT_TRUE(b.add(0, 1, integer_cell(2)));
     EXPECT_FALSE(b.add(0, 2, integer_cell(3)));
-    EXPECT_TRUE(b.full());
+    EXPECT_EQ(b.failure_text(), "the sheet holds more than 2 cells");
 
-    SheetBuilder repeated(3);
+    SheetBuilder repeated(ReadLimits{.max_cells = 3});
     EXPECT_TRUE(repeated.add(0, 0, integer_cell(1)));
     EXPECT_TRUE(repeated.repeat_row(0, 2));
     EXPECT_FALSE(repeated.repeat_row(2, 1));
@@ -108,7 +108,7 @@ TEST(SheetBuilder, RefusesCellsOutsideTheSheetAndPastTheBudget) {
 }
 
 TEST(SheetBuilder, EmptySheetHasNoRows) {
-    EXPECT_TRUE(SheetBuilder().finish().rows.empty());
+    EXPECT_TRUE(SheetBuilder().finish().empty());
 }
 
 }  // namespace

@@ -17,13 +17,11 @@ std::string fixture(const std::string& name) {
 
 struct FailureCase {
     const char* file;
-    const char* reader_text;  // after "Could not open {} as a spreadsheet: ", or the whole text
-    bool open_failure = true;
+    const char* reader_text;   // after "Could not open {} as a spreadsheet: "
+    bool open_failure = true;  // else after "The sheet "Orders" of {} could not be read: "
 };
 
 TEST(WorkbookFailures, AnswerTheExactText) {
-    const std::string kSheets =
-        "The workbook has no sheet named \"Orders\". It contains: Sheet1, orders, Orders.";
     const FailureCase cases[] = {
         {"not_a_workbook/orders.xlsx",
          "Xlsx error: the file is not a readable zip archive: Not a zip archive"},
@@ -44,8 +42,9 @@ TEST(WorkbookFailures, AnswerTheExactText) {
         {"encrypted/orders.xlsx",
          "Xlsx error: the workbook is protected with a password; save it without one and try "
          "again"},
-        // The sheet exists but cannot be read: the sheet-list text, as for a missing sheet.
-        {"malformed_xml/orders.xlsx", kSheets.c_str(), false},
+        // The sheet exists but cannot be read: the reason, not the sheet list.
+        {"malformed_xml/orders.xlsx",
+         "Xlsx error: malformed XML in xl/worksheets/sheet3.xml at line 1: mismatched tag.", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -53,8 +52,9 @@ TEST(WorkbookFailures, AnswerTheExactText) {
         auto grid = read_sheet_rows(path, "Orders");
         ASSERT_FALSE(grid.ok());
         const std::string expected =
-            c.open_failure ? "Could not open " + path + " as a spreadsheet: " + c.reader_text
-                           : std::string(c.reader_text);
+            c.open_failure
+                ? "Could not open " + path + " as a spreadsheet: " + c.reader_text
+                : "The sheet \"Orders\" of " + path + " could not be read: " + c.reader_text;
         EXPECT_EQ(grid.error(), expected);
     }
 }
@@ -70,19 +70,25 @@ TEST(WorkbookFailures, PathIsQuotedExactlyAsPassed) {
 TEST(WorkbookDetection, UpperCaseExtensionOpensByTryingEachFormat) {
     auto grid = read_sheet_rows(fixture("upper_case_extension/orders.XLSX"), "Orders");
     ASSERT_TRUE(grid.ok()) << grid.error();
-    ASSERT_EQ(grid->rows.size(), 3u);
-    EXPECT_EQ(grid->rows[0][0], "SKU-1");
+    ASSERT_EQ(grid->row_count(), 3u);
+    EXPECT_EQ(grid->row(0)[0], "SKU-1");
 }
 
-TEST(WorkbookRectangle, StrayCellFarAwayKeepsRowsShort) {
+TEST(WorkbookRectangle, StrayCellFarAwaySpansTheRectangleWithoutStoringIt) {
     auto grid = read_sheet_rows(fixture("stray_cell/orders.xlsb"), "Orders");
     ASSERT_TRUE(grid.ok()) << grid.error();
-    ASSERT_EQ(grid->rows.size(), 1048576u);
-    EXPECT_EQ(grid->rows.front(), std::vector<std::string>{"first"});
-    EXPECT_TRUE(grid->rows[1].empty());
-    ASSERT_EQ(grid->rows.back().size(), 16384u);
-    EXPECT_EQ(grid->rows.back().back(), "far");
-    EXPECT_EQ(grid->rows.back().front(), "");
+    ASSERT_EQ(grid->row_count(), 1048576u);
+    ASSERT_EQ(grid->width(), 16384u);
+    const auto first = grid->row(0);
+    EXPECT_EQ(first.size(), 16384u);
+    EXPECT_EQ(first[0], "first");
+    EXPECT_EQ(first[1], "");
+    EXPECT_EQ(grid->row(1)[0], "");
+    const auto last = grid->row(grid->row_count() - 1);
+    EXPECT_EQ(last[16383], "far");
+    EXPECT_EQ(last[0], "");
+    EXPECT_EQ(last[16384], "");  // past the rectangle
+    EXPECT_LT(grid->memory_bytes(), std::uint64_t{64} << 20);
 }
 
 }  // namespace

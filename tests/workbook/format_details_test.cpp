@@ -26,7 +26,7 @@ TEST(OpenXmlSheet, EveryCellTypeAndCellsWithoutReferences) {
          "A&B <shared>"},
         {"45505.5", "", "", "7", "", "", "", "", ""},
     };
-    EXPECT_EQ(grid->rows, expected);
+    EXPECT_EQ(grid->to_rows(), expected);
 }
 
 TEST(OpenDocumentSheet, RepeatsSpansAndParagraphs) {
@@ -37,7 +37,7 @@ TEST(OpenDocumentSheet, RepeatsSpansAndParagraphs) {
     ASSERT_TRUE(grid.ok()) << grid.error();
     const std::vector<std::string> row = {"5",    "5",           "a  b\tc\nd\ne", "",
                                           "0.25", "PT12H30M00S", "45505.25",      "kept"};
-    EXPECT_EQ(grid->rows, (Rows{row, row}));
+    EXPECT_EQ(grid->to_rows(), (Rows{row, row}));
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ TEST_P(SameContent, ReadsTheOrdersSheetToTheSameGrid) {
         {"", "", "", "", ""},
         {"NA", "true", "45505", "Rich text", ""},
     };
-    EXPECT_EQ(grid->rows, expected);
+    EXPECT_EQ(grid->to_rows(), expected);
 }
 
 TEST_P(SameContent, ReadsTheSheetWhoseNameMatchesExactly) {
     auto grid =
         read_sheet_rows(fixture(std::string("same_content/orders.") + GetParam()), "orders");
     ASSERT_TRUE(grid.ok()) << grid.error();
-    EXPECT_EQ(grid->rows, (Rows{{"other sheet"}}));
+    EXPECT_EQ(grid->to_rows(), (Rows{{"other sheet"}}));
 }
 
 TEST_P(SameContent, NamesEverySheetWhenTheSheetIsMissing) {
