@@ -1,0 +1,130 @@
+// Small files built to exhaust memory: each ends in its own message, or reads, within a fixed
+// address-space cap, in a child process so that a reader that dies shows as a failure here.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <functional>
+#include <string>
+
+#include "common/workbook.hpp"
+
+namespace zt {
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/hostile/" + name;
+}
+
+// What the child may map beyond what it starts with: room for the text budget (1 GB) once over,
+// far from what copying the cells' text would take.
+constexpr unsigned long long kCap = 2ull << 30;
+
+void cap_address_space() {
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    char buf[64] = {};
+    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
+    unsigned long long pages = 0;
+    if (n > 0) std::from_chars(buf, buf + n, pages);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + kCap;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs `work` in a child under the cap; answers its text, or how the child ended.
+std::string run_capped(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        cap_address_space();
+        std::string answer;
+        try {
+            answer = work();
+        } catch (const std::exception& e) {
+            answer = std::string("threw ") + e.what();
+        }
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t w = write(fds[1], answer.data() + done, answer.size() - done);
+            if (w <= 0) _exit(1);
+            done += static_cast<std::size_t>(w);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return "the reader died of signal " + std::to_string(WTERMSIG(status));
+    return answer;
+}
+
+class HostileWorkbooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer's own mappings do not fit an address-space cap";
+#endif
+    }
+};
+
+TEST_F(HostileWorkbooks, TextPastTheBudgetIsRefusedNamingTheFile) {
+    for (const char* name : {"shared_string.xlsx", "repeated_cell.ods", "space_runs.ods"}) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture(name);
+        const std::string answer = run_capped([&] {
+            auto grid = read_sheet_rows(path, "Orders");
+            return grid.ok() ? std::string("read") : grid.error();
+        });
+        EXPECT_EQ(answer, "The workbook " + path +
+                              " is too large to read: its cells hold more than 1 GB of text.");
+    }
+}
+
+TEST_F(HostileWorkbooks, RowsSpanningTheSheetStaySparse) {
+    struct Case {
+        const char* name;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"sparse_rows.xlsx", 10000}, Case{"sparse_rows.ods", 1000000}}) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = run_capped([&] {
+            auto grid = read_sheet_rows(fixture(c.name), "Orders");
+            if (!grid.ok()) return grid.error();
+            const auto last = grid->row(grid->row_count() - 1);
+            return std::to_string(grid->row_count()) + " x " + std::to_string(grid->width()) +
+                   ": " + std::string(last[0]) + std::string(last[1]) + std::string(last[16383]);
+        });
+        EXPECT_EQ(answer, std::to_string(c.rows) + " x 16384: az");
+    }
+}
+
+TEST(HostileWorkbookText, SheetThatIsNotUtf8NamesTheSheetAndTheReason) {
+    const std::string path = fixture("not_utf8.xlsx");
+    auto grid = read_sheet_rows(path, "Orders");
+    ASSERT_FALSE(grid.ok());
+    EXPECT_EQ(grid.error(), "The sheet \"Orders\" of " + path +
+                                " could not be read: Xlsx error: malformed XML in "
+                                "xl/worksheets/sheet1.xml at line 1: not well-formed (invalid "
+                                "token).");
+}
+
+}  // namespace
+}  // namespace zt
