@@ -212,7 +212,7 @@ public:
         if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
             return fail(std::string(kPrefix) + "the sheet's part is missing");
         }
-        std::vector<TextRef> strings;
+        BlockVector<TextRef> strings;
         if (auto loaded = load_strings(out, strings); !loaded.ok()) {
             return fail(kPrefix + loaded.error());
         }
@@ -299,7 +299,7 @@ private:
     }
 
     // Reads the shared strings (as cell texts) into the sheet's own store.
-    Result<void> load_strings(SheetBuilder& out, std::vector<TextRef>& strings) {
+    Result<void> load_strings(SheetBuilder& out, BlockVector<TextRef>& strings) {
         if (strings_part_.empty() || !zip_.contains(strings_part_)) return {};
         auto data = zip_.read(strings_part_);
         if (!data.ok()) return std::move(data).take_error();

@@ -15,7 +15,7 @@ constexpr const char* kPrefix = "Xlsx error: ";
 
 // The shared string table, its texts kept (as cell texts) in the sheet's own store so that every
 // cell naming one refers to that one text.
-using SharedStrings = std::vector<TextRef>;
+using SharedStrings = BlockVector<TextRef>;
 
 struct SstState {
     SharedStrings* out;
