@@ -221,8 +221,9 @@ void SheetBuilder::write_row(std::uint32_t sheet_row, std::vector<Placed>& cells
     row.start = grid_.cells_.size();
     row.first_col = cells.front().col;
     const std::uint64_t span = std::uint64_t{cells.back().col} - cells.front().col + 1;
-    if (span <= 2 * cells.size() + 16) {
-        // Close enough together to keep as a run; the gaps hold empty texts.
+    if (2 * span <= 3 * cells.size() + 16) {
+        // Close enough together to keep as a run (no larger than a cell-and-column list would
+        // be); the gaps hold empty texts.
         row.count = static_cast<std::uint32_t>(span);
         std::uint32_t next = row.first_col;
         for (const Placed& cell : cells) {

@@ -107,6 +107,44 @@ TEST(SheetBuilder, RefusesCellsOutsideTheSheetAndPastTheBudget) {
     EXPECT_FALSE(bottom.repeat_row(kMaxSheetRows - 1, 1));
 }
 
+TEST(SheetBuilder, SparseRepeatedAndLateRowsReadAtTheirPlaces) {
+    SheetBuilder b;
+    TextRef shared;
+    ASSERT_TRUE(b.store("shared", shared));
+    ASSERT_TRUE(b.add_ref(1, 0, shared));
+    ASSERT_TRUE(b.add_ref(1, kMaxSheetColumns - 1, shared));  // a row as wide as the sheet
+    ASSERT_TRUE(b.repeat_row(1, 2));
+    ASSERT_TRUE(b.add(0, 5000, text_cell("late")));  // a row above the ones already read
+    const TextGrid grid = std::move(b).finish();
+    ASSERT_EQ(grid.row_count(), 4u);
+    ASSERT_EQ(grid.width(), kMaxSheetColumns);
+    EXPECT_EQ(grid.row(0)[5000], "late");
+    EXPECT_EQ(grid.row(0)[0], "");
+    for (std::size_t r = 1; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(grid.row(r).size(), kMaxSheetColumns);
+        EXPECT_EQ(grid.row(r)[0], "shared");
+        EXPECT_EQ(grid.row(r)[5000], "");
+        EXPECT_EQ(grid.row(r)[kMaxSheetColumns - 1], "shared");
+    }
+    EXPECT_LT(grid.memory_bytes(), std::uint64_t{2} << 20);
+}
+
+TEST(SheetBuilder, SharedTextCountsOncePerCellAgainstTheTextBudget) {
+    SheetBuilder b(ReadLimits{.max_text_bytes = 10});
+    TextRef text;
+    ASSERT_TRUE(b.store("123456", text));
+    EXPECT_TRUE(b.add_ref(0, 0, text));
+    EXPECT_FALSE(b.add_ref(0, 1, text));
+    EXPECT_TRUE(b.over_text_budget());
+    EXPECT_EQ(b.failure_text(), "its cells hold more than 10 bytes of text");
+
+    SheetBuilder repeated(ReadLimits{.max_text_bytes = 10});
+    EXPECT_TRUE(repeated.add_text(0, 0, "12345"));
+    EXPECT_FALSE(repeated.repeat_row(0, 2));
+    EXPECT_TRUE(repeated.over_text_budget());
+}
+
 TEST(SheetBuilder, EmptySheetHasNoRows) {
     EXPECT_TRUE(SheetBuilder().finish().empty());
 }
