@@ -1,5 +1,6 @@
 // The marketplaces the page knows: labels, whether they can be calculated yet, the report files
-// each needs (its upload slots) and the command that turns those files into a report.
+// each needs (its upload slots), the command that turns those files into a report, and what its
+// upload screen shows besides the slots.
 
 import {
   countFlipkartOrdersRows,
@@ -18,11 +19,18 @@ function slot(fields) {
 
 const firstFile = (paths, slotId) => paths?.[slotId]?.[0] ?? null;
 
+const ONE_AND_OTHERS = "One file says what sold, the others say what you were paid.";
+
 const amazon = {
   id: "amazon",
   label: "Amazon",
   available: true,
   blurb: "All Orders flat file and the Date Range Transaction report.",
+  subtitle: "Two free reports from Seller Central. Every link and date you need is below.",
+  // The previews of its "orders" and "transactions" files are checked against the chosen month.
+  checksDates: true,
+  // The video and the written steps of both exports.
+  walkthrough: true,
   files: [
     slot({
       id: "orders",
@@ -64,6 +72,9 @@ const flipkart = {
   label: "Flipkart",
   available: false,
   blurb: "Orders list, your settlement workbooks, and the ads report.",
+  subtitle: ONE_AND_OTHERS,
+  checksDates: false,
+  walkthrough: false,
   files: [
     slot({
       id: "orders",
@@ -104,6 +115,9 @@ const meesho = {
   label: "Meesho",
   available: false,
   blurb: "Order and payment downloads from the Supplier Panel.",
+  subtitle: ONE_AND_OTHERS,
+  checksDates: false,
+  walkthrough: false,
   files: [
     slot({
       id: "orders",
