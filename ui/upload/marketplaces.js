@@ -19,15 +19,23 @@ function slot(fields) {
 
 const firstFile = (paths, slotId) => paths?.[slotId]?.[0] ?? null;
 
-const ONE_AND_OTHERS = "One file says what sold, the others say what you were paid.";
+// Without a walkthrough unless it says otherwise. `checksDates`: the previews of its "orders"
+// and "transactions" files are checked against the chosen month.
+function marketplace(fields) {
+  return {
+    subtitle: "One file says what sold, the others say what you were paid.",
+    checksDates: false,
+    walkthrough: false,
+    ...fields,
+  };
+}
 
-const amazon = {
+const amazon = marketplace({
   id: "amazon",
   label: "Amazon",
   available: true,
   blurb: "All Orders flat file and the Date Range Transaction report.",
   subtitle: "Two free reports from Seller Central. Every link and date you need is below.",
-  // The previews of its "orders" and "transactions" files are checked against the chosen month.
   checksDates: true,
   // The video and the written steps of both exports.
   walkthrough: true,
@@ -65,16 +73,13 @@ const amazon = {
   ],
   parse: (paths) =>
     parseAmazonReports(firstFile(paths, "orders"), firstFile(paths, "transactions")),
-};
+});
 
-const flipkart = {
+const flipkart = marketplace({
   id: "flipkart",
   label: "Flipkart",
   available: false,
   blurb: "Orders list, your settlement workbooks, and the ads report.",
-  subtitle: ONE_AND_OTHERS,
-  checksDates: false,
-  walkthrough: false,
   files: [
     slot({
       id: "orders",
@@ -108,16 +113,13 @@ const flipkart = {
       [...(paths?.settlements ?? [])],
       firstFile(paths, "ads"),
     ),
-};
+});
 
-const meesho = {
+const meesho = marketplace({
   id: "meesho",
   label: "Meesho",
   available: false,
   blurb: "Order and payment downloads from the Supplier Panel.",
-  subtitle: ONE_AND_OTHERS,
-  checksDates: false,
-  walkthrough: false,
   files: [
     slot({
       id: "orders",
@@ -132,7 +134,7 @@ const meesho = {
       extensions: [".csv", ".xlsx"],
     }),
   ],
-};
+});
 
 export const MARKETPLACES = [amazon, flipkart, meesho];
 
