@@ -2,9 +2,9 @@ import { useId } from "react";
 import { ExternalLink } from "lucide-react";
 import { formatRupees } from "../data/format.js";
 import { listingUrl, openListing } from "../data/links.js";
-import { draftLandedCost, isNotANumber } from "./costDrafts.js";
+import { DRAFT_FIELDS, draftLandedCost, isNotANumber } from "./costDrafts.js";
 
-export const PLACEHOLDERS = { cost: "0.00", gst: "0", packing: "0.00", other: "0.00" };
+const PLACEHOLDERS = { cost: "0.00", gst: "0", packing: "0.00", other: "0.00" };
 
 const FIELD_NAMES = { cost: "Cost price", gst: "GST %", packing: "Packing", other: "Others" };
 
@@ -25,7 +25,7 @@ export function ListingButton({ marketplace, code }) {
 }
 
 // A field that does not read as a number says so, and its SKU is neither saved nor costed.
-export function CostInput({ sku, field, value, onChange, onBlur }) {
+function CostInput({ sku, field, value, onChange, onBlur }) {
   const noteId = useId();
   const notANumber = isNotANumber(value);
   return (
@@ -60,12 +60,34 @@ export function CostInput({ sku, field, value, onChange, onBlur }) {
 
 const MUTED_DASH = <span className="text-neutral-400 dark:text-neutral-600">—</span>;
 
-export function TotalCp({ draft }) {
+function TotalCp({ draft }) {
   const landed = draftLandedCost(draft);
   return landed === null ? (
     MUTED_DASH
   ) : (
     <span className="tabular-nums">{formatRupees(landed)}</span>
+  );
+}
+
+// A SKU's four cost fields and their total, as cells of its table row. `onChange(field, value)`.
+export function DraftCells({ sku, draft, onChange, onBlur }) {
+  return (
+    <>
+      {DRAFT_FIELDS.map((field) => (
+        <td key={field} className="px-2 py-2 text-right">
+          <CostInput
+            sku={sku}
+            field={field}
+            value={draft[field]}
+            onChange={onChange}
+            onBlur={onBlur}
+          />
+        </td>
+      ))}
+      <td className="px-2 py-2 text-right whitespace-nowrap">
+        <TotalCp draft={draft} />
+      </td>
+    </>
   );
 }
 

@@ -2,9 +2,8 @@ import { useRef, useState } from "react";
 import { saveSkuCost } from "../data/database.js";
 import { PrimaryButton, SecondaryButton } from "../shell/Buttons.jsx";
 import Modal from "../shell/Modal.jsx";
-import { CostInput, ListingButton, TotalCp } from "./CostCells.jsx";
+import { DraftCells, ListingButton } from "./CostCells.jsx";
 import {
-  DRAFT_FIELDS,
   EMPTY_DRAFT,
   costSaveFailure,
   costToDraft,
@@ -104,19 +103,11 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
                       {row.productName || `${row.unitsSold} units sold`}
                     </div>
                   </td>
-                  {DRAFT_FIELDS.map((field) => (
-                    <td key={field} className="px-2 py-2 text-right">
-                      <CostInput
-                        sku={row.sku}
-                        field={field}
-                        value={draft[field]}
-                        onChange={(f, value) => change(row.sku, f, value)}
-                      />
-                    </td>
-                  ))}
-                  <td className="px-2 py-2 text-right whitespace-nowrap">
-                    <TotalCp draft={draft} />
-                  </td>
+                  <DraftCells
+                    sku={row.sku}
+                    draft={draft}
+                    onChange={(field, value) => change(row.sku, field, value)}
+                  />
                 </tr>
               );
             })}

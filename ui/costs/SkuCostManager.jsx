@@ -6,9 +6,8 @@ import { marketplaceLabel } from "../upload/marketplaces.js";
 import PageHeader from "../shell/PageHeader.jsx";
 import HeaderCell from "../shell/HeaderCell.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
-import { CostInput, ListingButton, ProfitFigure, TotalCp } from "./CostCells.jsx";
+import { DraftCells, ListingButton, ProfitFigure } from "./CostCells.jsx";
 import {
-  DRAFT_FIELDS,
   costSaveFailure,
   costToDraft,
   costsBySku,
@@ -222,20 +221,12 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                       {formatRupees(row.netProductSales)}
                     </td>
                   )}
-                  {DRAFT_FIELDS.map((field) => (
-                    <td key={field} className="px-2 py-2 text-right">
-                      <CostInput
-                        sku={row.sku}
-                        field={field}
-                        value={draft[field]}
-                        onChange={(f, value) => change(row.sku, f, value)}
-                        onBlur={() => save(row.sku, draftOf(row.sku), saved.get(row.sku))}
-                      />
-                    </td>
-                  ))}
-                  <td className="px-2 py-2 text-right whitespace-nowrap">
-                    <TotalCp draft={draft} />
-                  </td>
+                  <DraftCells
+                    sku={row.sku}
+                    draft={draft}
+                    onChange={(field, value) => change(row.sku, field, value)}
+                    onBlur={() => save(row.sku, draftOf(row.sku), saved.get(row.sku))}
+                  />
                   {withReport && (
                     <td className="py-2 pr-3 pl-2 text-right whitespace-nowrap">
                       <ProfitFigure profit={skuProfit(row, draft)} />

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { ArrowLeft, FolderDown } from "lucide-react";
-import { invoke } from "../data/host.js";
+import { openDialog } from "../data/plugins.js";
 import { writeSampleFilesTo } from "../data/commands.js";
 import { errorText } from "../data/format.js";
 import { Dashboard } from "./Dashboard.jsx";
@@ -15,9 +15,7 @@ export function DemoReportView({ report, onExit }) {
   const saveFiles = async () => {
     setSaving(true);
     try {
-      const folder = await invoke("plugin:dialog|open", {
-        options: { title: "Where should the two files go?", directory: true },
-      });
+      const folder = await openDialog({ title: "Where should the two files go?", directory: true });
       if (typeof folder === "string") {
         const written = await writeSampleFilesTo(folder);
         setMessage(`Saved ${Array.isArray(written) ? written.length : 0} files to ${folder}`);

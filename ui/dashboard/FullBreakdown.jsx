@@ -1,29 +1,18 @@
-import { useState } from "react";
-import { ChevronDown } from "lucide-react";
+import Disclosure from "../shell/Disclosure.jsx";
 import HeaderCell from "../shell/HeaderCell.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
 import { formatRupees, formatRupeesPaise } from "../data/format.js";
 import { multiSkuIntro, unitsText } from "./dashboardText.js";
 
 export function FullBreakdown({ label, children }) {
-  const [open, setOpen] = useState(false);
   return (
-    <div className="mt-8 border-t border-neutral-200 pt-4 dark:border-neutral-800">
-      <button
-        type="button"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
-        className="inline-flex items-center gap-1.5 text-sm font-medium text-neutral-700 hover:text-neutral-900 dark:text-neutral-300 dark:hover:text-neutral-100"
-      >
-        <ChevronDown
-          size={16}
-          className={`transition-transform ${open ? "rotate-180" : ""}`}
-          aria-hidden="true"
-        />
-        {`${open ? "Hide" : "Show"} ${label}`}
-      </button>
-      {open && <div className="mt-4">{children}</div>}
-    </div>
+    <Disclosure
+      buttonClassName="inline-flex items-center gap-1.5 text-sm font-medium text-neutral-700 hover:text-neutral-900 dark:text-neutral-300 dark:hover:text-neutral-100"
+      chevronClassName={(open) => `transition-transform ${open ? "rotate-180" : ""}`}
+      label={(open) => `${open ? "Hide" : "Show"} ${label}`}
+    >
+      {children}
+    </Disclosure>
   );
 }
 

@@ -2,6 +2,7 @@
 // that a spreadsheet opens directly. The byte-order mark is added by write_text_file, not here.
 
 import { invoke } from "../data/host.js";
+import { saveDialog as showSaveDialog } from "../data/plugins.js";
 import { formatMonth } from "../data/format.js";
 import { fixed, profitFigures } from "./profit.js";
 
@@ -233,12 +234,10 @@ export function reportCsvFileName(report, label) {
   return `zentally-${name}-${start}-to-${end}.csv`;
 }
 
-const defaultSaveDialog = (options) => invoke("plugin:dialog|save", { options });
-
 // Answers the path written, or null when the seller cancels the save dialog. A failing dialog or
 // write rejects with its message unchanged.
 export async function saveReportCsv(report, skuCosts, label, deps = {}) {
-  const saveDialog = deps.saveDialog ?? defaultSaveDialog;
+  const saveDialog = deps.saveDialog ?? showSaveDialog;
   const call = deps.invoke ?? invoke;
   const path = await saveDialog({
     defaultPath: reportCsvFileName(report, label),

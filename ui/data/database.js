@@ -2,7 +2,7 @@
 // reports in one SQLite database that the native SQL plugin opens and migrates; costs and
 // reports are always scoped by the workspace (seller account) id the caller passes.
 
-import { invoke } from "./host.js";
+import { executeSql, loadDatabase, selectSql } from "./plugins.js";
 
 export { landedCost } from "./costs.js";
 
@@ -32,7 +32,7 @@ function openFailure(failure) {
 // forgotten so that the next statement tries again.
 export function openDatabase() {
   if (database === null) {
-    const pending = invoke("plugin:sql|load", { db: DATABASE_URL }).catch((failure) => {
+    const pending = loadDatabase(DATABASE_URL).catch((failure) => {
       if (database === pending) database = null;
       throw openFailure(failure);
     });
@@ -43,12 +43,12 @@ export function openDatabase() {
 
 async function execute(query, values = []) {
   const db = await openDatabase();
-  return invoke("plugin:sql|execute", { db, query, values });
+  return executeSql(db, query, values);
 }
 
 async function select(query, values = []) {
   const db = await openDatabase();
-  return invoke("plugin:sql|select", { db, query, values });
+  return selectSql(db, query, values);
 }
 
 export async function saveSkuCost(workspaceId, sku, cost) {

@@ -1,7 +1,8 @@
 // Web addresses opened from the page: in the seller's default browser inside the desktop shell,
 // in a new browser window otherwise.
 
-import { invoke, isInApp } from "./host.js";
+import { isInApp } from "./host.js";
+import { openUrl } from "./plugins.js";
 
 export { isInApp };
 
@@ -23,7 +24,7 @@ export async function openLink(url) {
     window.open(url, "_blank", "noopener,noreferrer");
     return;
   }
-  await invoke("plugin:opener|open_url", { url });
+  await openUrl(url);
 }
 
 export async function openListing(url) {

@@ -118,6 +118,12 @@ export function normaliseSavedReport(payload) {
   return withEmptyRecords(report);
 }
 
+// A saved row ({ meta, report }) brought to today's shape, or null when there is no row or its
+// payload is no report at all.
+export function upgradedReport(saved) {
+  return saved ? normaliseSavedReport(saved.report) : null;
+}
+
 function nonEmptyText(value) {
   return typeof value === "string" && value !== "";
 }

@@ -1,16 +1,15 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { Building2, LayoutDashboard } from "lucide-react";
 import {
   listSavedReports,
   listSkuCosts,
   listWorkspaces,
-  loadLatestReport,
   loadSavedReport,
   saveReport,
 } from "../data/database.js";
 import { parseSampleReports } from "../data/commands.js";
 import { errorText } from "../data/format.js";
-import { normaliseSavedReport, periodKey, periodLabel } from "../data/savedReport.js";
+import { periodKey, periodLabel, upgradedReport } from "../data/savedReport.js";
 import { UploadScreen } from "../upload/UploadScreen.jsx";
 import { Dashboard } from "../dashboard/Dashboard.jsx";
 import { DemoReportView } from "../dashboard/DemoReportView.jsx";
@@ -27,14 +26,10 @@ import {
   storedWorkspaceId,
   stripWorkspace,
 } from "./session.js";
+import { useSessionRestore } from "./useSessionRestore.js";
 import { useTheme } from "./useTheme.js";
 
 const PAGE_CLASSES = "bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100";
-
-// A saved snapshot brought to today's shape, or null when its payload is no report at all.
-function upgraded(saved) {
-  return saved ? normaliseSavedReport(saved.report) : null;
-}
 
 function DataBanner({ message }) {
   return (
@@ -174,56 +169,36 @@ export default function App() {
     [],
   );
 
-  const reloadSkuCosts = useCallback(async () => {
-    const id = activeRef.current;
-    const list = await listSkuCosts(id);
-    if (activeRef.current === id) {
-      setSkuCosts(list);
-      refreshed(SKU_COSTS);
-    }
-    return list;
-  }, [refreshed]);
-
-  const reloadSavedReports = useCallback(async () => {
-    const id = activeRef.current;
-    const list = await listSavedReports(id);
-    if (activeRef.current === id) {
-      setSavedReports(list);
-      refreshed(SAVED_REPORTS);
-    }
-    return list;
-  }, [refreshed]);
-
-  useEffect(() => {
-    localStorage.setItem(WORKSPACE_KEY, String(activeWorkspaceId));
-    const id = activeWorkspaceId;
-    // A restore overtaken by a switch of account stops and lands nothing.
-    let live = true;
-    const current = () => live && activeRef.current === id;
-    (async () => {
-      try {
-        await reloadWorkspaces();
-        if (!current()) return;
-        await reloadSkuCosts();
-        if (!current()) return;
-        await reloadSavedReports();
-        if (!current()) return;
-        const latest = await loadLatestReport(id);
-        if (!current()) return;
-        const report = upgraded(latest);
-        setCurrentReport(report);
-        setReportMarketplace(report === null ? null : latest.meta.marketplace);
-      } catch (failure) {
-        if (!current()) return;
-        console.error("Could not restore the last session:", failure);
-        setDataError(errorText(failure));
+  const reloadList = useCallback(
+    (load, setList, what) => async () => {
+      const id = activeRef.current;
+      const list = await load(id);
+      if (activeRef.current === id) {
+        setList(list);
+        refreshed(what);
       }
-      if (current()) setRestoring(false);
-    })();
-    return () => {
-      live = false;
-    };
-  }, [activeWorkspaceId, reloadWorkspaces, reloadSkuCosts, reloadSavedReports]);
+      return list;
+    },
+    [refreshed],
+  );
+  const reloadSkuCosts = useMemo(
+    () => reloadList(listSkuCosts, setSkuCosts, SKU_COSTS),
+    [reloadList],
+  );
+  const reloadSavedReports = useMemo(
+    () => reloadList(listSavedReports, setSavedReports, SAVED_REPORTS),
+    [reloadList],
+  );
+
+  useSessionRestore(activeWorkspaceId, activeRef, {
+    reloadWorkspaces,
+    reloadSkuCosts,
+    reloadSavedReports,
+    setCurrentReport,
+    setReportMarketplace,
+    setDataError,
+    setRestoring,
+  });
 
   // Reloads asked for by the views say that the list could not be refreshed instead of rejecting.
   const onCostsChanged = useCallback(
@@ -273,7 +248,7 @@ export default function App() {
         databaseFailure(failure);
         return;
       }
-      const report = upgraded(saved);
+      const report = upgradedReport(saved);
       if (report === null) {
         await onSavedReportsChanged();
         return;

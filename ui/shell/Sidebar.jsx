@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Moon, Sun } from "lucide-react";
-import { invoke } from "../data/host.js";
+import { appVersion } from "../data/plugins.js";
 import { NAV_ITEMS } from "./navigation.js";
 import { renderIcon } from "./icon.jsx";
 import WorkspaceSwitcher from "./WorkspaceSwitcher.jsx";
@@ -21,7 +21,7 @@ export function Sidebar({
   useEffect(() => {
     let live = true;
     // Without a version the footer simply leaves the line out.
-    invoke("plugin:app|version")
+    appVersion()
       .then((v) => live && setVersion(v))
       .catch(() => {});
     return () => {

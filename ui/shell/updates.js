@@ -1,7 +1,7 @@
 // Update offers: how far the offered version is from the running one, the check with its
 // time-out, and the download and install with progress.
 
-import { channel, invoke } from "../data/host.js";
+import { checkUpdate, downloadAndInstallUpdate, openUrl, restartProgram } from "../data/plugins.js";
 
 export const CHECK_TIMEOUT_MS = 10_000;
 export const CHECK_INTERVAL_MS = 3_600_000;
@@ -42,7 +42,7 @@ export async function checkForUpdate() {
     timer = setTimeout(() => resolve(null), CHECK_TIMEOUT_MS);
   });
   try {
-    const offer = await Promise.race([invoke("plugin:updater|check", {}), timeout]);
+    const offer = await Promise.race([checkUpdate(), timeout]);
     return offer ? updateInfo(offer) : null;
   } catch (failure) {
     console.error("Update check failed (continuing without it):", failure);
@@ -62,7 +62,7 @@ export function checkDue({ now, lastStart, forced, installing }) {
 export async function installUpdate(update, progress) {
   let received = 0;
   let total = null;
-  const onEvent = channel((message) => {
+  await downloadAndInstallUpdate(update.rid, (message) => {
     if (message?.event === "Started") {
       total = message.data?.contentLength ?? null;
       progress(0, total);
@@ -73,8 +73,7 @@ export async function installUpdate(update, progress) {
       progress(total ?? received, total);
     }
   });
-  await invoke("plugin:updater|download_and_install", { rid: update.rid, onEvent });
-  await invoke("plugin:process|restart", {});
+  await restartProgram();
 }
 
 export function downloadPercent(received, total) {
@@ -83,7 +82,7 @@ export function downloadPercent(received, total) {
 }
 
 export function openWebsite() {
-  return invoke("plugin:opener|open_url", { url: PRODUCT_WEBSITE });
+  return openUrl(PRODUCT_WEBSITE);
 }
 
 // The line under an offer: the install's failure, else its progress, else nothing.

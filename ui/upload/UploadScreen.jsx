@@ -1,8 +1,8 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { ArrowLeft, Clock, Upload } from "lucide-react";
 import PageHeader from "../shell/PageHeader.jsx";
 import { PrimaryButton } from "../shell/Buttons.jsx";
-import { invoke, listen } from "../data/host.js";
+import { openDialog } from "../data/plugins.js";
 import { errorText } from "../data/format.js";
 import { marketplaceById } from "./marketplaces.js";
 import { checkReportDates, defaultMonth, recentMonths } from "./monthWindows.js";
@@ -12,8 +12,6 @@ import {
   calculateLabel,
   dateWarningSummary,
   dialogExtensions,
-  dropOutcome,
-  dropTargetSlot,
   monthFromOrders,
   pathsBySlot,
   updatedFiles,
@@ -24,14 +22,13 @@ import { SavedReportsList } from "./SavedReportsList.jsx";
 import { FileDropZone } from "./FileDropZone.jsx";
 import { WatchHowButton, WrittenSteps } from "./WrittenSteps.jsx";
 import { DateWarningBox, MonthPicker, ReportSourcePanel } from "./MonthGuidance.jsx";
+import { useFileDrop } from "./useFileDrop.js";
 import "./progress.css";
 
 function openFileDialog(slot) {
-  return invoke("plugin:dialog|open", {
-    options: {
-      multiple: slot.multiple,
-      filters: [{ name: slot.label, extensions: dialogExtensions(slot) }],
-    },
+  return openDialog({
+    multiple: slot.multiple,
+    filters: [{ name: slot.label, extensions: dialogExtensions(slot) }],
   });
 }
 
@@ -60,7 +57,7 @@ function ChooseStep({
   onOpenSaved,
   onSavedReportsChanged,
   onOpenSample,
-  sampleLoading,
+  sampleLoading = false,
 }) {
   return (
     <div className="mx-auto max-w-xl px-6 py-10">
@@ -110,38 +107,31 @@ function ComingSoon({ label }) {
   );
 }
 
-export function UploadScreen({
-  workspaceId,
-  marketplace,
-  onMarketplaceChange,
-  onParsed,
-  savedReports,
-  onOpenSaved,
-  onSavedReportsChanged,
-  onOpenSample,
-  sampleLoading = false,
-}) {
+// `chooser` holds what the first step shows besides the marketplaces: the account's saved
+// reports and the demo report.
+export function UploadScreen({ marketplace, onMarketplaceChange, onParsed, ...chooser }) {
   const entry = marketplaceById(marketplace);
   const [step, setStep] = useState("choose");
   const [files, setFiles] = useState({});
-  const [dragOver, setDragOver] = useState(null);
   const [error, setError] = useState("");
   const [calculating, setCalculating] = useState(false);
   const [today] = useState(() => new Date());
   const months = useMemo(() => recentMonths(today), [today]);
   const [selectedKey, setSelectedKey] = useState(() => defaultMonth(months).key);
   const [monthNote, setMonthNote] = useState("");
-  const boxes = useRef({});
   // Set from the click on, before the button has been drawn disabled.
   const calculatingRef = useRef(false);
 
   const selectedWindow = months.find((m) => m.key === selectedKey) ?? defaultMonth(months);
-  const isAmazon = entry.id === "amazon";
-  const ordersPreview = isAmazon ? (files.orders?.[0]?.preview ?? null) : null;
-  const transactionsPreview = isAmazon ? (files.transactions?.[0]?.preview ?? null) : null;
-  const warnings = isAmazon
-    ? checkReportDates(ordersPreview, transactionsPreview, selectedWindow, today)
-    : [];
+  const datedPreview = (slotId) =>
+    entry.checksDates ? (files[slotId]?.[0]?.preview ?? null) : null;
+  const ordersPreview = datedPreview("orders");
+  const warnings = checkReportDates(
+    ordersPreview,
+    datedPreview("transactions"),
+    selectedWindow,
+    today,
+  );
   const { missing, ready } = uploadReadiness(entry, files);
 
   // The month follows the orders report each time its month changes to a new value.
@@ -178,53 +168,14 @@ export function UploadScreen({
     }
   };
 
-  // The drag-and-drop handler outlives renders, so it reads the slots shown at the moment of the event.
-  const latest = useRef({});
-  latest.current = { slots: step === "upload" && entry.available ? entry.files : [], addPaths };
-
-  useEffect(() => {
-    let stop = null;
-    let ended = false;
-    const onDragDrop = ({ payload }) => {
-      if (!payload) return;
-      if (payload.type === "leave") {
-        setDragOver(null);
-        return;
-      }
-      if (payload.type !== "over" && payload.type !== "drop") return;
-      const { slots, addPaths: add } = latest.current;
-      const target = dropTargetSlot(
-        slots,
-        (id) => boxes.current[id] ?? null,
-        payload.position,
-        window.devicePixelRatio,
-      );
-      if (payload.type === "over") {
-        setDragOver(target?.id ?? null);
-        return;
-      }
-      setDragOver(null);
-      if (!target) return;
-      const outcome = dropOutcome(target, payload.paths);
-      if (outcome.error) {
-        setError(outcome.error);
-        return;
-      }
+  const { dragOver, boxRef } = useFileDrop(
+    step === "upload" && entry.available ? entry.files : [],
+    (slot, paths) => {
       setError("");
-      add(target, outcome.paths);
-    };
-    listen("drag-drop", onDragDrop).then(
-      (unlisten) => {
-        if (ended) unlisten();
-        else stop = unlisten;
-      },
-      (reason) => console.error("Drag and drop unavailable:", errorText(reason)),
-    );
-    return () => {
-      ended = true;
-      if (stop) stop();
-    };
-  }, []);
+      addPaths(slot, paths);
+    },
+    setError,
+  );
 
   const choose = (id) => {
     onMarketplaceChange(id);
@@ -267,17 +218,7 @@ export function UploadScreen({
   };
 
   if (step === "choose") {
-    return (
-      <ChooseStep
-        onSelect={choose}
-        workspaceId={workspaceId}
-        savedReports={savedReports}
-        onOpenSaved={onOpenSaved}
-        onSavedReportsChanged={onSavedReportsChanged}
-        onOpenSample={onOpenSample}
-        sampleLoading={sampleLoading}
-      />
-    );
+    return <ChooseStep onSelect={choose} {...chooser} />;
   }
 
   const hasGuidance = entry.files.some((slot) => slot.source);
@@ -297,12 +238,8 @@ export function UploadScreen({
       <PageHeader
         icon={Upload}
         title={`Upload ${entry.label} reports`}
-        subtitle={
-          isAmazon
-            ? "Two free reports from Seller Central. Every link and date you need is below."
-            : "One file says what sold, the others say what you were paid."
-        }
-        meta={isAmazon && entry.available ? <WatchHowButton /> : null}
+        subtitle={entry.subtitle}
+        meta={entry.walkthrough && entry.available ? <WatchHowButton /> : null}
       />
       {!entry.available ? (
         <ComingSoon label={entry.label} />
@@ -323,14 +260,7 @@ export function UploadScreen({
           )}
           <div className="mt-6 space-y-4">
             {entry.files.map((slot, index) => (
-              <div
-                key={slot.id}
-                data-slot={slot.id}
-                ref={(element) => {
-                  if (element) boxes.current[slot.id] = element;
-                  else delete boxes.current[slot.id];
-                }}
-              >
+              <div key={slot.id} data-slot={slot.id} ref={boxRef(slot.id)}>
                 <FileDropZone
                   label={slot.label}
                   hint={slot.hint}
@@ -389,7 +319,7 @@ export function UploadScreen({
           <p className="mt-6 text-center text-xs text-neutral-500 dark:text-neutral-400">
             Everything is read on this computer. No file or figure ever leaves it.
           </p>
-          {isAmazon && <WrittenSteps />}
+          {entry.walkthrough && <WrittenSteps />}
         </>
       )}
     </div>

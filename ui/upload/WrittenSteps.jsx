@@ -1,5 +1,5 @@
-import { useState } from "react";
-import { ChevronDown, CirclePlay, ExternalLink } from "lucide-react";
+import { CirclePlay, ExternalLink } from "lucide-react";
+import Disclosure from "../shell/Disclosure.jsx";
 import { openLink } from "../data/links.js";
 import { VIDEO_URL } from "./site.js";
 
@@ -65,56 +65,46 @@ function StepSection({ title, extension, steps }) {
 }
 
 export function WrittenSteps() {
-  const [open, setOpen] = useState(false);
   return (
-    <div className="mt-8 border-t border-neutral-200 pt-4 dark:border-neutral-800">
-      <button
-        type="button"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
-        className="flex w-full items-center gap-2 text-left"
-      >
-        <ChevronDown
-          size={16}
-          className={`shrink-0 transition-transform ${open ? "" : "-rotate-90"}`}
-          aria-hidden="true"
-        />
-        <span className="text-sm font-medium text-neutral-900 dark:text-neutral-100">
-          Prefer written steps?
-        </span>
-        <span className="text-sm text-neutral-500 dark:text-neutral-400">
-          Both reports, click by click
-        </span>
-      </button>
-      {open && (
-        <div className="mt-4">
-          <div className="grid grid-cols-1 gap-6 md:grid-cols-2">
-            <StepSection title="Orders report" extension=".txt" steps={WRITTEN_STEPS.orders} />
-            <StepSection
-              title="Transaction report"
-              extension=".csv"
-              steps={WRITTEN_STEPS.transactions}
-            />
-          </div>
-          <div className="mt-5 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200">
-            <p className="font-medium">
-              Give the transaction report a longer date range than the orders report
-            </p>
-            <p className="mt-1">
-              Amazon pays out around 15 days after delivery, and returns settle later still. A
-              transaction report that stops the day your order month ends is missing most of that
-              month's money, and your profit will read far lower than it really was. Export orders
-              for June, but payments from 1 June to about 20 July.
-            </p>
-          </div>
-          <p className="mt-3 flex items-center gap-1.5 text-xs text-neutral-500 dark:text-neutral-400">
-            <ExternalLink size={12} className="shrink-0" aria-hidden="true" />
-            Menu names occasionally change. If a step does not match what you see, look for the same
-            report name rather than the same menu path.
-          </p>
-        </div>
+    <Disclosure
+      buttonClassName="flex w-full items-center gap-2 text-left"
+      chevronClassName={(open) => `shrink-0 transition-transform ${open ? "" : "-rotate-90"}`}
+      label={() => (
+        <>
+          <span className="text-sm font-medium text-neutral-900 dark:text-neutral-100">
+            Prefer written steps?
+          </span>
+          <span className="text-sm text-neutral-500 dark:text-neutral-400">
+            Both reports, click by click
+          </span>
+        </>
       )}
-    </div>
+    >
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-2">
+        <StepSection title="Orders report" extension=".txt" steps={WRITTEN_STEPS.orders} />
+        <StepSection
+          title="Transaction report"
+          extension=".csv"
+          steps={WRITTEN_STEPS.transactions}
+        />
+      </div>
+      <div className="mt-5 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200">
+        <p className="font-medium">
+          Give the transaction report a longer date range than the orders report
+        </p>
+        <p className="mt-1">
+          Amazon pays out around 15 days after delivery, and returns settle later still. A
+          transaction report that stops the day your order month ends is missing most of that
+          month's money, and your profit will read far lower than it really was. Export orders for
+          June, but payments from 1 June to about 20 July.
+        </p>
+      </div>
+      <p className="mt-3 flex items-center gap-1.5 text-xs text-neutral-500 dark:text-neutral-400">
+        <ExternalLink size={12} className="shrink-0" aria-hidden="true" />
+        Menu names occasionally change. If a step does not match what you see, look for the same
+        report name rather than the same menu path.
+      </p>
+    </Disclosure>
   );
 }
 

@@ -1,5 +1,6 @@
 // The marketplaces the page knows: labels, whether they can be calculated yet, the report files
-// each needs (its upload slots) and the command that turns those files into a report.
+// each needs (its upload slots), the command that turns those files into a report, and what its
+// upload screen shows besides the slots.
 
 import {
   countFlipkartOrdersRows,
@@ -18,11 +19,26 @@ function slot(fields) {
 
 const firstFile = (paths, slotId) => paths?.[slotId]?.[0] ?? null;
 
-const amazon = {
+// Without a walkthrough unless it says otherwise. `checksDates`: the previews of its "orders"
+// and "transactions" files are checked against the chosen month.
+function marketplace(fields) {
+  return {
+    subtitle: "One file says what sold, the others say what you were paid.",
+    checksDates: false,
+    walkthrough: false,
+    ...fields,
+  };
+}
+
+const amazon = marketplace({
   id: "amazon",
   label: "Amazon",
   available: true,
   blurb: "All Orders flat file and the Date Range Transaction report.",
+  subtitle: "Two free reports from Seller Central. Every link and date you need is below.",
+  checksDates: true,
+  // The video and the written steps of both exports.
+  walkthrough: true,
   files: [
     slot({
       id: "orders",
@@ -57,9 +73,9 @@ const amazon = {
   ],
   parse: (paths) =>
     parseAmazonReports(firstFile(paths, "orders"), firstFile(paths, "transactions")),
-};
+});
 
-const flipkart = {
+const flipkart = marketplace({
   id: "flipkart",
   label: "Flipkart",
   available: false,
@@ -97,9 +113,9 @@ const flipkart = {
       [...(paths?.settlements ?? [])],
       firstFile(paths, "ads"),
     ),
-};
+});
 
-const meesho = {
+const meesho = marketplace({
   id: "meesho",
   label: "Meesho",
   available: false,
@@ -118,7 +134,7 @@ const meesho = {
       extensions: [".csv", ".xlsx"],
     }),
   ],
-};
+});
 
 export const MARKETPLACES = [amazon, flipkart, meesho];
 

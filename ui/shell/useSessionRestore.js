@@ -1,0 +1,45 @@
+import { useEffect, useRef } from "react";
+import { loadLatestReport } from "../data/database.js";
+import { errorText } from "../data/format.js";
+import { upgradedReport } from "../data/savedReport.js";
+import { WORKSPACE_KEY } from "./session.js";
+
+// Each time an account becomes active: remembers it for the next start, reloads the accounts, its
+// SKU costs and saved reports, and shows its latest saved report. A restore overtaken by a switch
+// of account stops and lands nothing; the one still current ends with setRestoring(false).
+// `shell` holds the root's reloaders and setters; only a change of account restores again.
+export function useSessionRestore(workspaceId, activeRef, shell) {
+  const latest = useRef(shell);
+  latest.current = shell;
+
+  useEffect(() => {
+    const app = latest.current;
+    localStorage.setItem(WORKSPACE_KEY, String(workspaceId));
+    const id = workspaceId;
+    let live = true;
+    const current = () => live && activeRef.current === id;
+    (async () => {
+      try {
+        await app.reloadWorkspaces();
+        if (!current()) return;
+        await app.reloadSkuCosts();
+        if (!current()) return;
+        await app.reloadSavedReports();
+        if (!current()) return;
+        const saved = await loadLatestReport(id);
+        if (!current()) return;
+        const report = upgradedReport(saved);
+        app.setCurrentReport(report);
+        app.setReportMarketplace(report === null ? null : saved.meta.marketplace);
+      } catch (failure) {
+        if (!current()) return;
+        console.error("Could not restore the last session:", failure);
+        app.setDataError(errorText(failure));
+      }
+      if (current()) app.setRestoring(false);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [workspaceId, activeRef]);
+}
