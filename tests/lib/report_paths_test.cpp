@@ -47,6 +47,12 @@ TEST(ReportPaths, PipesDevicesSocketsAndFoldersAreRefusedAndTheHostGoesOn) {
                                             socket_path};
 
     testing::Child child(dir.string());
+    // The host's start-up is not what is timed: the first answer may take as long as it needs.
+    {
+        ASSERT_TRUE(child.send(R"({"id": "warm-up", "cmd": "no_such_command", "args": {}})"));
+        std::string line;
+        ASSERT_TRUE(child.read_line_within(line, 30000));
+    }
     int id = 0;
     for (const std::string& path : paths) {
         const std::string sheet = "Could not open " + path + " as a spreadsheet: " + reason;
