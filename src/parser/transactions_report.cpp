@@ -16,6 +16,7 @@
 #include "common/columns.hpp"
 #include "common/csv.hpp"
 #include "common/parse.hpp"
+#include "common/report_file.hpp"
 #include "common/saturating.hpp"
 #include "parser/fast_text.hpp"
 #include "parser/orders_report.hpp"
@@ -247,16 +248,6 @@ private:
 Result<TransactionTotals> read_transactions(const ReportSource& source,
                                             const TransactionScope& scope);
 
-// The transaction report at `path` opened for reading; the one place it is opened.
-Result<std::unique_ptr<std::FILE, FileCloser>> open_transactions_file(const std::string& path) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(std::strerror(errno != 0 ? errno : ENOENT));
-    // The CSV reader reads in chunks of its own; a second buffer would only copy.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return file;
-}
-
 }  // namespace
 
 bool looks_like_order_id(std::string_view text) {
@@ -314,9 +305,10 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope) {
     // Streamed twice from the header row rather than held whole: a report of a few hundred
     // megabytes would otherwise be copied into as much fresh memory first.
-    auto file = open_transactions_file(path);
-    if (!file.ok()) return std::move(file).take_error();
-    std::FILE* stream = file->get();
+    auto opened = open_report_stream(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    const std::unique_ptr<std::FILE, FileCloser> file(*opened);
+    std::FILE* stream = file.get();
     try {
         auto header_at = find_transactions_header(stream);
         if (!header_at.ok()) return std::move(header_at).take_error();
