@@ -157,6 +157,9 @@ struct CsvReader::State {
     bool owns_file = false;
     char delimiter = ',';
     std::size_t chunk_size = 1;
+    bool join_lines = false;
+    char held =
+        0;  // with `join_lines`: a last CR or LF read, kept back until the next byte is known
 
     std::unique_ptr<char[]> storage;
     std::size_t capacity = 0;
@@ -183,7 +186,7 @@ struct CsvReader::State {
     // fill it) and reads after them until the buffer is full or the file ends.
     Result<void> refill() {
         const std::size_t kept = static_cast<std::size_t>(end - pos);
-        if (kept == capacity) {
+        if (kept + (held != 0 ? 1 : 0) >= capacity) {
             const std::size_t grown = std::max<std::size_t>(capacity * 2, chunk_size);
             auto bigger = std::make_unique<char[]>(grown);
             if (kept > 0) std::memcpy(bigger.get(), pos, kept);
@@ -197,6 +200,11 @@ struct CsvReader::State {
         pos = buffer;
         char* write = storage.get() + kept;
         char* const limit = storage.get() + capacity;
+        char* const fresh = write;
+        if (held != 0) {
+            *write++ = held;
+            held = 0;
+        }
         while (write < limit) {
             const std::size_t want = std::min<std::size_t>(chunk_size, limit - write);
             errno = 0;
@@ -212,8 +220,37 @@ struct CsvReader::State {
                 break;
             }
         }
+        if (join_lines) write = join_line_ends(fresh, write);
         end = write;
         return {};
+    }
+
+    // Drops each CR before an LF in [from, to) and answers the new end. A CR or LF at the end is
+    // kept back while more may follow (it may be the CR of a CR LF, or the file's last LF), and
+    // the file's last LF is dropped.
+    char* join_line_ends(char* from, char* to) {
+        char* out = from;
+        const char* in = from;
+        for (;;) {
+            const auto* cr =
+                static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(to - in)));
+            const char* upto = cr == nullptr ? to : cr;
+            if (out != in) std::memmove(out, in, static_cast<std::size_t>(upto - in));
+            out += upto - in;
+            if (cr == nullptr) break;
+            // The CR goes unless an LF follows it.
+            if (cr + 1 == to || cr[1] != '\n') *out++ = '\r';
+            in = cr + 1;
+        }
+        if (out > from && (out[-1] == '\r' || out[-1] == '\n')) {
+            if (!eof) {
+                held = out[-1];
+                --out;
+            } else if (out[-1] == '\n') {
+                --out;
+            }
+        }
+        return out;
     }
 
     // Room for the block parser, grown when a record has more fields than it holds.
@@ -404,6 +441,7 @@ CsvReader::CsvReader(std::FILE* file, CsvOptions options) : state_(std::make_uni
     state_->file = file;
     state_->delimiter = options.delimiter;
     state_->chunk_size = std::max<std::size_t>(options.chunk_size, 1);
+    state_->join_lines = options.join_lines;
 }
 
 CsvReader::CsvReader(std::string_view text, CsvOptions options)

@@ -44,6 +44,9 @@ struct CsvOptions {
     char delimiter = ',';
     // Bytes asked of the file per read. Any value from 1 up gives the same records.
     std::size_t chunk_size = 64 * 1024;
+    // Over a file: drop every CR that stands right before an LF, and an LF that is the file's
+    // last byte, before parsing; the records are those of the file's lines joined with LF.
+    bool join_lines = false;
 };
 
 class CsvReader;

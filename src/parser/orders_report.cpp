@@ -4,6 +4,8 @@
 #include <array>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/columns.hpp"
@@ -96,6 +98,22 @@ std::size_t expected_orders(std::uint64_t bytes) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 512, std::uint64_t{1} << 22));
 }
 
+// Room for the rows of `bytes` of report when `sample_records` records took `sample_bytes`, with
+// a quarter to spare. Reserved memory is only address space until rows are written into it; when
+// even that is refused the rows grow as they come.
+void reserve_rows(std::vector<OrderRow>& rows, std::uint64_t bytes, std::uint64_t sample_bytes,
+                  std::uint64_t sample_records) {
+    if (sample_bytes == 0) return;
+    const double expected = static_cast<double>(bytes) / static_cast<double>(sample_bytes) *
+                            static_cast<double>(sample_records) * 1.25;
+    if (expected >= static_cast<double>(rows.max_size())) return;
+    try {
+        rows.reserve(static_cast<std::size_t>(expected));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
 Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     CsvRecord record;
     HeaderIndex index;
@@ -128,11 +146,20 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     std::size_t last_hash = 0;
     std::string_view last_status;
     std::string_view last_counted;
+    // The rows are sized once from the length of the first lines: grown step by step, a million
+    // of them would be copied and their fresh memory touched twice over.
+    constexpr std::uint64_t kSampleRecords = 64;
+    std::uint64_t data_start = 0;
 
     for (;;) {
         auto more = reader.next(record);
         if (!more.ok()) return std::move(more).take_error();
         if (!*more) break;
+        if (record.position.record == 1) data_start = record.position.byte;
+        if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
+            reserve_rows(orders.order_rows, input_bytes - data_start,
+                         record.position.byte - data_start, kSampleRecords);
+        }
 
         // A new order's id is looked up in three tables; their slots are fetched from memory
         // while the rest of the line is read.

@@ -272,6 +272,71 @@ std::optional<std::size_t> transactions_header_offset(std::string_view bytes) {
     return std::nullopt;
 }
 
+Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string held;           // from the start of the line being read on
+    std::uint64_t held_at = 0;  // file offset of held[0]
+    std::size_t line_start = 0;
+    std::size_t searched = 0;  // held[line_start, searched) holds no line end
+    bool at_start = true;
+    bool eof = false;
+    const auto is_header = [](std::string_view line) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        return ascii_starts_with_lower(trim(line), kDateTimeHeaderStart);
+    };
+    for (;;) {
+        const std::size_t old_size = held.size();
+        held.resize(old_size + kChunk);
+        errno = 0;
+        const std::size_t got = std::fread(held.data() + old_size, 1, kChunk, file);
+        held.resize(old_size + got);
+        if (got < kChunk) {
+            if (std::ferror(file)) return fail(os_error_text(errno != 0 ? errno : EIO));
+            eof = true;
+        }
+        if (at_start) {
+            if (held.size() < kBom.size() && !eof) continue;
+            if (std::string_view(held).starts_with(kBom)) line_start = kBom.size();
+            at_start = false;
+        }
+        const std::string_view bytes = held;
+        for (;;) {
+            const std::size_t nl = bytes.find('\n', std::max(line_start, searched));
+            if (nl == std::string_view::npos) {
+                searched = bytes.size();
+                break;
+            }
+            if (is_header(bytes.substr(line_start, nl - line_start))) {
+                if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+                    return fail(std::string(kCsvInvalidUtf8));
+                }
+                return std::optional<std::uint64_t>(held_at + line_start);
+            }
+            line_start = nl + 1;
+        }
+        if (eof) {
+            const std::string_view last = bytes.substr(line_start);
+            if (!last.empty() && is_header(last)) {
+                if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+                    return fail(std::string(kCsvInvalidUtf8));
+                }
+                return std::optional<std::uint64_t>(held_at + line_start);
+            }
+            if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
+            return std::optional<std::uint64_t>();
+        }
+        // Whole lines before the header are checked and let go; line ends are ASCII, so the
+        // check of each piece is the check of the whole.
+        if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+            return fail(std::string(kCsvInvalidUtf8));
+        }
+        held.erase(0, line_start);
+        held_at += line_start;
+        searched -= line_start;
+        line_start = 0;
+    }
+}
+
 Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
                                                     bool rewrite_line_ends) {
     if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,12 @@ inline constexpr std::string_view kMissingTransactionsHeader =
 // Byte offset in `bytes` of the transaction report's header line (after a byte-order mark), or
 // none. No UTF-8 check.
 std::optional<std::size_t> transactions_header_offset(std::string_view bytes);
+
+// The offset of the header line as `transactions_header_offset` finds it over the file's bytes,
+// read from the open file's start in chunks, never the whole file at once. The bytes before the
+// header (all of them when there is none) must be well-formed UTF-8. Fails with the OS text or
+// with "stream did not contain valid UTF-8"; answers none when no line is the header.
+Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file);
 
 // The located report over bytes already in memory. `text` views `bytes` when the lines need no
 // rewriting (no carriage return after the header), else `storage`; it is what

@@ -72,11 +72,11 @@ std::string_view TextPool::store(std::string_view text) {
     if (text.size() > left_) {
         // A long text gets a chunk of its own, so the current chunk's room is not wasted.
         if (text.size() > kChunkSize / 4) {
-            chunks_.push_back(std::make_unique<char[]>(text.size()));
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
             std::memcpy(chunks_.back().get(), text.data(), text.size());
             return {chunks_.back().get(), text.size()};
         }
-        chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
         free_ = chunks_.back().get();
         left_ = kChunkSize;
     }

@@ -1,14 +1,22 @@
 #include "parser/transactions_report.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
 #include "common/parse.hpp"
+#include "common/report_file.hpp"
 #include "common/saturating.hpp"
 #include "parser/fast_text.hpp"
 #include "parser/orders_report.hpp"
@@ -179,14 +187,11 @@ private:
     bool inside_ = false;
 };
 
-// One pass of the CSV reader over the records after the header. `visit` sees every record;
-// the first record the reader fails on ends the pass with its text.
+// The rest of a pass of the CSV reader: `visit` sees every record; the first record the reader
+// fails on ends the pass with its text.
 template <class Visit>
-Result<void> for_each_record(std::string_view text, Visit&& visit) {
-    CsvReader reader(text, CsvOptions{','});
+Result<void> for_each_record(CsvReader& reader, Visit&& visit) {
     CsvRecord record;
-    auto header = reader.next(record);
-    if (!header.ok()) return std::move(header).take_error();
     for (;;) {
         auto more = reader.next(record);
         if (!more.ok()) return std::move(more).take_error();
@@ -194,6 +199,54 @@ Result<void> for_each_record(std::string_view text, Visit&& visit) {
         visit(record);
     }
 }
+
+// A pass over the records after the header.
+template <class Visit>
+Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit) {
+    if (!reader.ok()) return std::move(reader).take_error();
+    CsvRecord header;
+    auto got = reader->next(header);
+    if (!got.ok()) return std::move(got).take_error();
+    return for_each_record(*reader, visit);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The transaction report as the readers' passes need it: each pass is a fresh CSV reader from
+// the header row on, over the text in memory or streaming from the open file.
+class ReportSource {
+public:
+    explicit ReportSource(std::string_view text) : text_(text), size_(text.size()) {}
+    ReportSource(std::FILE* file, std::uint64_t header_at, std::uint64_t size)
+        : file_(file), header_at_(header_at), size_(size) {}
+
+    Result<CsvReader> open() const {
+        if (file_ == nullptr) return CsvReader(text_, CsvOptions{','});
+        errno = 0;
+        if (fseeko(file_, static_cast<off_t>(header_at_), SEEK_SET) != 0) {
+            return fail(std::strerror(errno != 0 ? errno : EIO));
+        }
+        // Line ends joined as `locate_transactions_header` joins them, as the file is read.
+        CsvOptions options{','};
+        options.join_lines = true;
+        return CsvReader(file_, options);
+    }
+    // Whether a failed column check must first see the whole file read as UTF-8: the file's
+    // bytes are not checked beforehand, text in memory is the caller's.
+    bool checks_rest() const { return file_ != nullptr; }
+    std::uint64_t size() const { return size_; }
+
+private:
+    std::string_view text_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t header_at_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+Result<TransactionTotals> read_transactions(const ReportSource& source,
+                                            const TransactionScope& scope);
 
 }  // namespace
 
@@ -250,32 +303,53 @@ bool is_recognised_charge_description(std::string_view description_lower) {
 
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope) {
-    auto bytes = load_file_bytes(path, "", "");
-    if (!bytes.ok()) return std::move(bytes).take_error();
-    auto located = locate_transactions_header_in(bytes->view(), false);
-    if (!located.ok()) return std::move(located).take_error();
-    std::string_view text = located->text();
-    // The bytes are ours, so line ends are rewritten over them rather than into a second copy
-    // of the whole file.
-    if (text.find('\r') != std::string_view::npos) {
-        const auto offset = static_cast<std::size_t>(text.data() - bytes->view().data());
-        text = join_lines_in_place(bytes->data() + offset, text.size());
+    // Streamed twice from the header row rather than held whole: a report of a few hundred
+    // megabytes would otherwise be copied into as much fresh memory first.
+    auto opened = open_report_stream(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    const std::unique_ptr<std::FILE, FileCloser> file(*opened);
+    std::FILE* stream = file.get();
+    try {
+        auto header_at = find_transactions_header(stream);
+        if (!header_at.ok()) return std::move(header_at).take_error();
+        if (!*header_at) return fail(std::string(kMissingTransactionsHeader));
+        struct stat info {};
+        const std::uint64_t file_size = fstat(fileno(stream), &info) == 0 && info.st_size > 0
+                                            ? static_cast<std::uint64_t>(info.st_size)
+                                            : 0;
+        const std::uint64_t size = file_size > **header_at ? file_size - **header_at : 0;
+        return read_transactions(ReportSource(stream, **header_at, size), scope);
+    } catch (const std::bad_alloc&) {
+        // A record larger than memory fails the read as the whole-file read did.
+        return fail(std::strerror(ENOMEM));
     }
-    return read_amazon_transactions_text(text, scope);
 }
 
 Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
                                                         const TransactionScope& scope) {
+    return read_transactions(ReportSource(text), scope);
+}
+
+namespace {
+
+Result<TransactionTotals> read_transactions(const ReportSource& source,
+                                            const TransactionScope& scope) {
+    auto first_reader = source.open();
+    if (!first_reader.ok()) return std::move(first_reader).take_error();
     HeaderIndex index;
     {
-        CsvReader reader(text, CsvOptions{','});
         CsvRecord header;
-        auto got = reader.next(header);
+        auto got = first_reader->next(header);
         if (!got.ok()) return std::move(got).take_error();
         if (*got) index = csv_header_index(header);
     }
     if (auto refusal = missing_columns_message(index, kTransactionsRequiredColumns, "an Amazon",
                                                kReportLabel)) {
+        // A file that is not UTF-8 throughout fails for that first.
+        if (source.checks_rest()) {
+            auto rest = for_each_record(*first_reader, [](const CsvRecord&) {});
+            if (!rest.ok()) return std::move(rest).take_error();
+        }
         return fail(std::move(*refusal));
     }
 
@@ -291,18 +365,18 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     // record the reader fails on before a single total is touched.
     TextMap<std::string_view> sku_by_order;
     // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
-    const std::size_t expected = std::min<std::size_t>(text.size() / 512, std::size_t{1} << 22);
+    const std::size_t expected = static_cast<std::size_t>(
+        std::min<std::uint64_t>(source.size() / 512, std::uint64_t{1} << 22));
     texts.reserve(expected);
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
     totals.order_ids_seen.reserve(expected);
     // Each pair is entered a few rows after it is read, its slots having been fetched from
-    // memory meanwhile; pairs are entered in file order all the same. A field the CSV reader
-    // rewrote (not a view of `text`) lasts only until the next record, so it is entered at once,
-    // after every pair before it.
+    // memory meanwhile; pairs are entered in file order all the same. A record's fields last
+    // only until the next one is read, so the waiting pairs are copies.
     struct Pending {
-        std::string_view order_id;
-        std::string_view sku;
+        std::string order_id;
+        std::string sku;
         std::size_t hash = 0;
     };
     constexpr std::size_t kAhead = 8;
@@ -315,42 +389,32 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
             [&](std::string_view id) { return texts.intern(id, pair.hash, TextPool::Kind::key); });
         if (added) entry->second = texts.intern(pair.sku);
     };
-    const auto enter_pending = [&] {
-        for (; pending_count > 0; --pending_count) {
-            enter(pending[pending_first]);
-            pending_first = (pending_first + 1) % kAhead;
-        }
-    };
-    const auto text_start = reinterpret_cast<std::uintptr_t>(text.data());
-    const auto in_text = [&](std::string_view field) {
-        const auto at = reinterpret_cast<std::uintptr_t>(field.data());
-        return at >= text_start && at - text_start <= text.size() &&
-               field.size() <= text.size() - (at - text_start);
-    };
-    auto first_pass = for_each_record(text, [&](const CsvRecord& record) {
-        std::string_view sku = col.sku(record);
+    auto first_pass = for_each_record(*first_reader, [&](const CsvRecord& record) {
+        const std::string_view sku = col.sku(record);
         if (sku.empty()) return;
-        std::string_view order_id = col.order_id(record);
+        const std::string_view order_id = col.order_id(record);
         if (order_id.empty()) return;
-        const Pending pair{order_id, sku, text_hash(order_id)};
-        if (!in_text(order_id) || !in_text(sku)) {
-            enter_pending();
-            enter(pair);
-            return;
-        }
-        sku_by_order.prefetch(pair.hash);
-        texts.prefetch(pair.hash, TextPool::Kind::key);
+        const std::size_t hash = text_hash(order_id);
+        sku_by_order.prefetch(hash);
+        texts.prefetch(hash, TextPool::Kind::key);
+        Pending* slot;
         if (pending_count == kAhead) {
-            enter(pending[pending_first]);
-            pending[pending_first] = pair;
+            slot = &pending[pending_first];
+            enter(*slot);
             pending_first = (pending_first + 1) % kAhead;
         } else {
-            pending[(pending_first + pending_count) % kAhead] = pair;
+            slot = &pending[(pending_first + pending_count) % kAhead];
             ++pending_count;
         }
+        slot->order_id.assign(order_id);
+        slot->sku.assign(sku);
+        slot->hash = hash;
     });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
-    enter_pending();
+    for (; pending_count > 0; --pending_count) {
+        enter(pending[pending_first]);
+        pending_first = (pending_first + 1) % kAhead;
+    }
 
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
@@ -358,7 +422,7 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     std::string description_buffer;
     std::string type_buffer;
 
-    auto second_pass = for_each_record(text, [&](const CsvRecord& record) {
+    auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
         // An order's id is looked up in several tables; their slots are fetched from memory
         // while the rest of the row is read.
         const std::string_view order_id = col.order_id(record);
@@ -511,5 +575,7 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
     if (!second_pass.ok()) return std::move(second_pass).take_error();
     return totals;
 }
+
+}  // namespace
 
 }  // namespace zt

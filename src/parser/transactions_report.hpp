@@ -110,9 +110,10 @@ inline constexpr std::string_view kSubscription = "subscription";
 inline constexpr std::string_view kOtherAccountCharges = "other_account_charges";
 
 // Reads the transaction report at `path` (header located by `locate_transactions_header`) and
-// reduces its rows under `scope`. Fails, with no partial result, with the file's read text, the
-// missing-header sentence, the CSV reader's text (header or any record), or the missing-column
-// sentence for "an Amazon" "transaction report". Bad values count as 0 or undated.
+// reduces its rows under `scope`, streaming the file twice from the header row. Fails, with no
+// partial result, with the file's read text, the missing-header sentence, the CSV reader's text
+// (header or any record), or the missing-column sentence for "an Amazon" "transaction report". Bad
+// values count as 0 or undated.
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope);
 

@@ -293,6 +293,42 @@ TEST(CsvReader, AgreesWithTheRulesOnRandomInput) {
     });
 }
 
+// With `join_lines` a file reads as its lines joined with LF in memory: each CR before an LF
+// and a last LF gone, also where a chunk ends between the CR and the LF.
+TEST(CsvReader, JoinedLinesReadAsTheJoinedTextInMemory) {
+    const auto joined = [](std::string_view in) {
+        std::string out;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+            out.push_back(in[i]);
+        }
+        if (out.ends_with('\n')) out.pop_back();
+        return out;
+    };
+    const std::vector<std::string> pieces = {
+        "a", ",", "\"", "\"\"", "\n", "\r", "\r\n", "\r\r\n", "é", "\xFF", std::string(70, 'y')};
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::string in_memory = joined(text);
+        CsvReader memory_reader{std::string_view(in_memory)};
+        const std::vector<Read> expected = drain(memory_reader, false);
+        const auto path = scratch_file("joined.csv", text);
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{64}, std::size_t{1} << 16}) {
+            SCOPED_TRACE(chunk);
+            CsvOptions options{',', chunk};
+            options.join_lines = true;
+            auto reader = open_csv_file(path.string(), options);
+            ASSERT_TRUE(reader.ok());
+            ASSERT_EQ(drain(reader.value(), false), expected);
+        }
+    }
+}
+
 TEST(CsvReader, RecordNumbersCountFailedRecords) {
     CsvReader reader(std::string_view("a\n\xFF\nb\n"));
     CsvRecord record;

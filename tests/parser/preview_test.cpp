@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parser/recognition.hpp"
+#include "parser/transactions_report.hpp"
 #include "preview_files.hpp"
 
 namespace zt {
@@ -257,10 +258,12 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
         auto t = preview_transactions_file(transactions);
         // The transaction reader's whole-file read fails the same way, without a prefix.
         auto whole = locate_transactions_header(transactions);
+        // So does the streaming reader, on the record it cannot hold.
+        auto streamed = read_amazon_transactions(transactions, TransactionScope{});
         std::FILE* out = std::fopen(answer_path.c_str(), "wb");
-        const std::string text = (o.ok() ? std::string("ok") : o.error()) + "|" +
-                                 (t.ok() ? "ok" : t.error()) + "|" +
-                                 (whole.ok() ? "ok" : whole.error());
+        const std::string text =
+            (o.ok() ? std::string("ok") : o.error()) + "|" + (t.ok() ? "ok" : t.error()) + "|" +
+            (whole.ok() ? "ok" : whole.error()) + "|" + (streamed.ok() ? "ok" : streamed.error());
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
         _exit(0);
@@ -270,7 +273,7 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(testing::read_bytes(answer_path),
               "Could not read that file: Cannot allocate memory|Could not read that file: Cannot "
-              "allocate memory|Cannot allocate memory");
+              "allocate memory|Cannot allocate memory|Cannot allocate memory");
 #endif
 }
 

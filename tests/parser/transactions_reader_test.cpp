@@ -11,6 +11,7 @@
 
 #include "common/date_time.hpp"
 #include "parser/orders_report.hpp"
+#include "parser/recognition.hpp"
 #include "parser/transactions_report.hpp"
 #include "preview_files.hpp"
 
@@ -622,6 +623,62 @@ TEST(TransactionsReaderFiles, FailuresOfTheFileAreAnsweredUnchanged) {
         auto read = read_amazon_transactions(c.path, scope);
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.error(), c.error);
+    }
+}
+
+// The file is streamed, not held: it must read as the located, rejoined text does in memory,
+// failures included, wherever a chunk of the read ends.
+TEST(TransactionsReaderFiles, TheFileReadsAsItsLocatedTextInMemory) {
+    ScratchDir dir;
+    TransactionScope scope;
+    scope.counted_order_ids = &kCounted;
+    const std::string header = report({});
+    const std::string crlf_header = header.substr(0, header.size() - 1) + "\r\n";
+    const auto row = [](const std::string& type, const std::string& description,
+                        const std::string& end) {
+        std::string line = "\"2 Aug 2026 1:00:00 AM UTC\"," + quoted(type) +
+                           ",\"403-1234567-1234567\",\"SKU-1\"," + quoted(description);
+        for (std::size_t i = 5; i < kColumns.size(); ++i) line += ",\"7\"";
+        return line + end;
+    };
+    const std::string long_preamble(70000, 'p');
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"line ends inside a quoted description",
+         "Preamble\r\n" + crlf_header + row("Service Fee", "two\r\nlines\r\r\nand\r", "\r\n") +
+             row("Order", "plain", "\r\r\n")},
+        {"byte-order mark and a preamble longer than a read",
+         "\xEF\xBB\xBF" + long_preamble + "\n" + header + row("Refund", "r", "\n")},
+        {"header as the last line, no line end",
+         "x\r\n" + crlf_header.substr(0, crlf_header.size() - 2)},
+        {"a quote that never closes, up to the last line end",
+         crlf_header + row("Service Fee", "open", "") + ",\"unclosed\r\nstill\r\n"},
+        {"missing columns, valid", "\"date/time\",\"type\"\r\nx,y\r\n"},
+        {"missing columns, invalid UTF-8 later", "\"date/time\",\"type\"\nx,\xFF\n"},
+        {"invalid UTF-8 in a long preamble", long_preamble + "\xC3\n" + header},
+        {"no header, invalid UTF-8", long_preamble + "\n\xFF"},
+        {"no header, ends in CR", long_preamble + "\r"},
+        {"empty file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("t.csv", c.file);
+        auto located = locate_transactions_header(path);
+        auto expected = located.ok() ? read_amazon_transactions_text(*located, scope)
+                                     : Result<TransactionTotals>(fail(located.error()));
+        auto read = read_amazon_transactions(path, scope);
+        ASSERT_EQ(read.ok(), expected.ok()) << (read.ok() ? expected.error() : read.error());
+        if (!read.ok()) {
+            EXPECT_EQ(read.error(), expected.error());
+            continue;
+        }
+        EXPECT_EQ(effects(*read), effects(*expected));
+        EXPECT_EQ(read->first_payment_at, expected->first_payment_at);
+        EXPECT_EQ(read->missing_columns.size(), expected->missing_columns.size());
+        EXPECT_EQ(read->unknown_columns.size(), expected->unknown_columns.size());
     }
 }
 
