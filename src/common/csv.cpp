@@ -118,10 +118,6 @@ const char* find_stop(const char* p, const char* end, char delimiter, bool quote
     return end;
 }
 
-std::string os_error_text(int error) {
-    return std::system_category().message(error);
-}
-
 // A quoted field as written (from its opening quote on) made into its value: the text up to the
 // closing quote with each doubled quote made one, then whatever follows, as written.
 void append_unquoted(std::string& out, std::string_view raw) {
@@ -214,7 +210,7 @@ struct CsvReader::State {
                 if (std::ferror(file)) {
                     const int error = errno != 0 ? errno : EIO;
                     end = write;
-                    return fail(os_error_text(error));
+                    return fail(system_error_text(error));
                 }
                 eof = true;
                 break;
@@ -466,7 +462,7 @@ Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options) {
 #if defined(_WIN32)
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
     std::FILE* file = _wfopen(native.c_str(), L"rb");
-    if (file == nullptr) return fail(os_error_text(errno != 0 ? errno : ENOENT));
+    if (file == nullptr) return fail(system_error_text(errno != 0 ? errno : ENOENT));
     // The reader reads in chunks of its own; a second buffer would only copy.
     std::setvbuf(file, nullptr, _IONBF, 0);
 #else

@@ -153,37 +153,17 @@ std::optional<DateTime> parse_rfc3339(std::string_view t) {
     return to_utc(*date, local, offset, fraction + (leap ? kLeapFraction : 0));
 }
 
-bool all_ascii(std::string_view text) {
-    std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        high |= word;
-    }
-    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
-constexpr bool ascii_space(char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-constexpr char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 // Whether `word` lower-cased is `lower`. No non-ASCII text lower-cases to an ASCII month name or
 // meridiem, but the full mapping still decides for it, as it is rare.
 bool lower_equals(std::string_view word, std::string_view lower) {
-    if (all_ascii(word)) return ascii_iequals(word, lower);
+    if (is_ascii(word)) return ascii_iequals(word, lower);
     return to_lower(word) == lower;
 }
 
 std::optional<unsigned> month_number(std::string_view word) {
     static constexpr std::array<std::string_view, 12> names = {
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (!all_ascii(word)) {
+    if (!is_ascii(word)) {
         const std::string lower = to_lower(word);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (lower == names[i]) return static_cast<unsigned>(i + 1);
@@ -208,7 +188,7 @@ inline bool space_at(std::string_view text, std::size_t& at) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (b < 0x80) [[likely]] {
         ++at;
-        return ascii_space(static_cast<char>(b));
+        return is_ascii_space(static_cast<char>(b));
     }
     return is_whitespace(next_code_point(text, at));
 }
@@ -235,11 +215,11 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
     if (t.size() >= 3 && t.ends_with("UTC")) t = trim(t.substr(0, t.size() - 3));
     std::array<std::string_view, 5> words;
     std::size_t pos = 0;
-    if (all_ascii(t)) {
+    if (is_ascii(t)) {
         for (std::string_view& word : words) {
-            while (pos < t.size() && ascii_space(t[pos])) ++pos;
+            while (pos < t.size() && is_ascii_space(t[pos])) ++pos;
             const std::size_t start = pos;
-            while (pos < t.size() && !ascii_space(t[pos])) ++pos;
+            while (pos < t.size() && !is_ascii_space(t[pos])) ++pos;
             if (pos == start) return std::nullopt;
             word = t.substr(start, pos - start);
         }

@@ -223,6 +223,29 @@ std::string canonical_state(std::string_view text) {
     return to_upper(joined);
 }
 
+std::int64_t parse_whole_number(std::string_view text) {
+    if (text.empty()) return 0;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return 0;
+    // Accumulated as a negative number so that the minimum of the range reads too.
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        const std::int64_t digit = c - '0';
+        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return 0;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<std::int64_t>::min()) return 0;
+        return -value;
+    }
+    return value;
+}
+
 OrderStatusClass status_class(std::string_view status, bool returned) {
     const std::string s = to_lower(status);
     const auto has = [&s](std::string_view word) { return s.find(word) != std::string::npos; };

@@ -11,6 +11,7 @@
 #include "common/date_time.hpp"
 #include "common/header.hpp"
 #include "common/saturating.hpp"
+#include "common/text.hpp"
 
 namespace zt {
 
@@ -30,6 +31,10 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 // deleted, then read as a decimal number ("1e3", "-.5", "inf", "NaN" too). Anything else is 0.0;
 // "1e999" is infinity.
 double parse_amount(std::string_view text);
+
+// A whole number ("quantity" fields): an optional single sign and one or more ASCII digits
+// within the signed 64-bit range, nothing else; anything else reads 0.
+std::int64_t parse_whole_number(std::string_view text);
 
 // Whether parse_amount answered an infinite or NaN amount on this thread since the watch began,
 // so that a total which overflowed can be told from one that a cell such as "inf" made so.
@@ -70,6 +75,12 @@ std::optional<std::string> dominant_key(const Counts& counts) {
     if (!found || total == 0) return std::nullopt;
     if (static_cast<double>(best) / static_cast<double>(total) < 0.8) return std::nullopt;
     return std::string(best_key);
+}
+
+// Whether an order line of this status is cancelled, and so counts toward no order, unit or
+// sale: its status, lower-cased, contains "cancel". `buffer` is reused line after line.
+inline bool is_cancelled_status(std::string_view status, std::string& buffer) {
+    return contains(lower_into(status, buffer), "cancel");
 }
 
 enum class OrderStatusClass { cancelled, rto, returned, delivered, inTransit, pending, other };

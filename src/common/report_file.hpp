@@ -1,15 +1,25 @@
 #pragma once
-// Opening a file the seller chose as a report. Only regular files are reports: a named pipe, a
-// device, a socket or a folder is refused before anything reads from it, so that a path which
-// would block or never end cannot hold the program.
+// The files the program reads reports from and writes them to, and the operating system's words
+// for what went wrong. Only regular files are reports: a named pipe, a device, a socket or a
+// folder is refused before anything reads from it, so that a path which would block or never end
+// cannot hold the program.
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/result.hpp"
 
 namespace zt {
+
+// The operating system's text for an errno value ("No such file or directory").
+std::string system_error_text(int error);
+
+// The same followed by " (os error {error})", as write failures word it.
+std::string os_error_text(int error);
 
 // The reason given for such a path, after the command's own failure wording.
 inline constexpr std::string_view kNotRegularFile = "it is not a regular file";
@@ -21,8 +31,43 @@ Result<int> open_report_file(const std::string& path);
 // The same as an unbuffered stdio stream, for readers that keep a buffer of their own.
 Result<std::FILE*> open_report_stream(const std::string& path);
 
-// The whole file. A file larger than the memory the process may have is a failure with the
-// system's text for ENOMEM, rather than an exception.
-Result<std::string> read_report_bytes(const std::string& path);
+// Closes a stream of open_report_stream, for std::unique_ptr.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A whole file in memory, in storage that was never cleared (the read filled it), so that a
+// reader may rewrite it in place.
+class FileBytes {
+public:
+    FileBytes(std::unique_ptr<char[]> data, std::size_t size)
+        : data_(std::move(data)), size_(size) {}
+    std::string_view view() const { return {data_.get(), size_}; }
+    char* data() { return data_.get(); }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
+// The whole file. Open failures are open_report_file's text after `open_prefix`, read failures
+// the system's text after `read_prefix`; a file larger than the memory the process may have is
+// a read failure with the text for ENOMEM, rather than an exception.
+Result<FileBytes> load_report_bytes(const std::string& path, std::string_view open_prefix = {},
+                                    std::string_view read_prefix = {});
+
+// The same as a string.
+Result<std::string> read_report_bytes(const std::string& path, std::string_view open_prefix = {},
+                                      std::string_view read_prefix = {});
+
+// Creates or truncates `path` (its folder is not created), writes `bytes` whole and closes it;
+// the close's own failure (a delayed write error) counts. A named pipe that nobody reads fails
+// at once instead of holding the program. Fails with the reason alone: os_error_text's, "file
+// name contained an unexpected NUL byte" or "failed to write whole buffer". A failed write
+// leaves the file as far as it got.
+Result<void> write_whole_file(const std::string& path, std::string_view bytes);
+
+// The same for `name` inside the folder open as `folder_fd`, not following a link at `name`.
+Result<void> write_whole_file_in(int folder_fd, const std::string& name, std::string_view bytes);
 
 }  // namespace zt

@@ -7,39 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zt {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool all_ascii(std::string_view text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL) return false;
-        p += 8;
-        n -= 8;
-    }
-    for (; n > 0; --n, ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    }
-    return true;
-}
-
-constexpr bool ascii_space(unsigned char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-constexpr char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-constexpr char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 // Length of the well-formed sequence starting at text[pos], or 0 when it is ill-formed; sets
 // `length` to the bytes an ill-formed sequence covers (its maximal well-formed prefix, at least
@@ -96,7 +72,7 @@ std::size_t decode(std::string_view text, std::size_t pos, char32_t& out, std::s
 
 template <class Map>
 std::string map_case(std::string_view text, Map ascii, bool lower) {
-    if (all_ascii(text)) {
+    if (is_ascii(text)) {
         std::string out(text);
         for (char& ch : out) ch = ascii(ch);
         return out;
@@ -126,8 +102,28 @@ std::string to_upper(std::string_view text) {
     return map_case(text, ascii_upper, false);
 }
 
+std::string_view lower_into(std::string_view text, std::string& out) {
+    bool ascii = true;
+    bool upper = false;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z') upper = true;
+    }
+    if (ascii && !upper) return text;
+    if (ascii) {
+        out.assign(text);
+        for (char& c : out) c = ascii_lower(c);
+    } else {
+        out = to_lower(text);
+    }
+    return out;
+}
+
 bool is_whitespace(char32_t c) {
-    if (c < 0x80) return ascii_space(static_cast<unsigned char>(c));
+    if (c < 0x80) return is_ascii_space(static_cast<char>(c));
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
@@ -155,7 +151,7 @@ std::string_view trim(std::string_view text) {
     while (begin < text.size()) {
         const auto b = static_cast<unsigned char>(text[begin]);
         if (b < 0x80) {
-            if (!ascii_space(b)) break;
+            if (!is_ascii_space(b)) break;
             ++begin;
             continue;
         }
@@ -167,7 +163,7 @@ std::string_view trim(std::string_view text) {
     while (end > begin) {
         const auto b = static_cast<unsigned char>(text[end - 1]);
         if (b < 0x80) {
-            if (!ascii_space(b)) break;
+            if (!is_ascii_space(b)) break;
             --end;
             continue;
         }
@@ -194,7 +190,7 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
         const auto b = static_cast<unsigned char>(text[pos]);
         bool space;
         if (b < 0x80) {
-            space = ascii_space(b);
+            space = is_ascii_space(b);
             ++pos;
         } else {
             space = is_whitespace(next_code_point(text, pos));
@@ -221,27 +217,61 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-    std::size_t pos = 0;
-    const std::size_t n = bytes.size();
-    while (pos < n) {
-        // Skip ASCII a word at a time; reports are mostly ASCII.
-        while (pos + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + pos, 8);
-            if (word & 0x8080808080808080ULL) break;
-            pos += 8;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        // Reports are mostly ASCII.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int high = _mm_movemask_epi8(v);
+            if (high != 0) {
+                p += __builtin_ctz(static_cast<unsigned>(high));
+                break;
+            }
+            p += 16;
         }
-        if (pos >= n) break;
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
+#endif
+        while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (p == end) break;
         char32_t c;
         std::size_t length;
-        if (decode(bytes, pos, c, length) == 0) return false;
-        pos += length;
+        if (decode(bytes, static_cast<std::size_t>(p - bytes.data()), c, length) == 0) {
+            return false;
+        }
+        p += length;
     }
     return true;
+}
+
+std::string join_lines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view line = nl == std::string_view::npos ? text : text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        out.append(line);
+        if (!text.empty()) out.push_back('\n');
+    }
+    return out;
+}
+
+std::string_view join_lines_in_place(char* data, std::size_t size) {
+    std::string_view text(data, size);
+    char* out = data;
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view line = nl == std::string_view::npos ? text : text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        // The writing end never passes the reading end, so a forward move is safe.
+        if (out != line.data()) std::memmove(out, line.data(), line.size());
+        out += line.size();
+        if (!text.empty()) *out++ = '\n';
+    }
+    return {data, static_cast<std::size_t>(out - data)};
 }
 
 }  // namespace zt

@@ -5,15 +5,65 @@
 // numeric.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zt {
 
+// Whether every byte is below 0x80; eight bytes at a time.
+inline bool is_ascii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) return false;
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    }
+    return true;
+}
+
+constexpr bool is_ascii_space(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+constexpr char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+constexpr char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+inline bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// Whether `text` starts with the lower-case ASCII `lower_prefix`, ignoring ASCII case. Equal to
+// the test on the full lower-case form for a prefix without "k" (the Kelvin sign is the only
+// non-ASCII character whose lower case is a lone ASCII letter).
+inline bool ascii_starts_with_lower(std::string_view text, std::string_view lower_prefix) {
+    if (text.size() < lower_prefix.size()) return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+        if (ascii_lower(text[i]) != lower_prefix[i]) return false;
+    }
+    return true;
+}
+
 // The full Unicode lower-case mapping without any language tailoring (so "İ" becomes "i̇" and a
 // final "Σ" becomes "ς").
 std::string to_lower(std::string_view text);
+
+// `to_lower` into `out` (a buffer reused row after row); answers a view of `out`, or of `text`
+// itself when it holds no upper-case letter.
+std::string_view lower_into(std::string_view text, std::string& out);
 
 // The full Unicode upper-case mapping without any language tailoring ("ß" becomes "SS").
 std::string to_upper(std::string_view text);
@@ -39,12 +89,19 @@ std::vector<std::string_view> split_whitespace(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
-// U+10FFFF).
+// U+10FFFF). ASCII is skipped 16 bytes at a time.
 bool is_valid_utf8(std::string_view bytes);
 
 // Decodes the code point starting at `pos` and moves `pos` past it. An ill-formed sequence gives
 // U+FFFD and moves `pos` by its maximal well-formed prefix (at least one byte). `pos` must be
 // below text.size().
 char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Lines (ending at "\n", a "\r" before it dropped) joined with "\n", none after the last.
+std::string join_lines(std::string_view text);
+
+// `join_lines` over `size` bytes at `data`, written over them (the result is never longer);
+// answers a view of the rewritten start of `data`.
+std::string_view join_lines_in_place(char* data, std::size_t size);
 
 }  // namespace zt

@@ -51,6 +51,7 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
     FlipkartOrderSheet sheet;
     sheet.orders.reserve(grid.row_count() - *header_row - 1);
     sheet.active_order_ids.reserve(sheet.orders.capacity());
+    std::string status_buffer;
     for (std::size_t r = *header_row + 1; r < grid.row_count(); ++r) {
         const TextGrid::Row row = grid.row(r);
         const std::string_view order_id = cell(row, columns.order_id);
@@ -58,7 +59,7 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
         FlipkartOrder order;
         order.order_id = order_id;
         order.status = cell(row, columns.status);
-        order.cancelled = to_lower(order.status).find("cancel") != std::string::npos;
+        order.cancelled = is_cancelled_status(order.status, status_buffer);
         order.date = parse_report_date(cell(row, columns.date));
         if (order.date) {
             if (!sheet.first_date || *order.date < *sheet.first_date) sheet.first_date = order.date;

@@ -31,7 +31,7 @@ struct FlipkartOrder {
     std::string status;  // as written in the sheet
     std::optional<DateTime> date;
     std::int64_t quantity = 1;  // at least 1
-    bool cancelled = false;     // the lower-cased status contains "cancel"
+    bool cancelled = false;     // is_cancelled_status(status)
 };
 
 struct FlipkartOrderSheet {

@@ -13,7 +13,6 @@
 #include "common/parse.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
-#include "parser/fast_text.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
 
@@ -199,7 +198,7 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
             }
             last_status = interned_status;
         }
-        const bool cancelled = contains(lower_into(status, status_buffer), "cancel");
+        const bool cancelled = is_cancelled_status(status, status_buffer);
 
         const std::string_view raw_sku = col.sku(record);
         if (raw_sku.empty()) continue;
@@ -246,29 +245,6 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
 }
 
 }  // namespace
-
-std::int64_t parse_whole_number(std::string_view text) {
-    if (text.empty()) return 0;
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return 0;
-    // Accumulated as a negative number so that the minimum of the range reads too.
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        const std::int64_t digit = c - '0';
-        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return 0;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<std::int64_t>::min()) return 0;
-        return -value;
-    }
-    return value;
-}
 
 Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
     auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});

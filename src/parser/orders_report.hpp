@@ -32,7 +32,7 @@ struct OrderRow {
     double item_price = 0.0;
     std::int64_t quantity = 0;
     std::optional<DateTime> purchased_at;
-    bool cancelled = false;  // status, lower-cased, contains "cancel"
+    bool cancelled = false;  // is_cancelled_status(status)
 };
 
 // Over the non-cancelled records of one SKU, an empty order id included.
@@ -70,9 +70,5 @@ Result<AmazonOrders> read_amazon_orders_text(std::string_view text);
 // Every id of `first_status` with `status_class(status, id in refunded_order_ids)`.
 TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,
                                                   const TextSet& refunded_order_ids);
-
-// "quantity" fields: an optional single sign and one or more ASCII digits within the signed
-// 64-bit range, nothing else; anything else reads 0.
-std::int64_t parse_whole_number(std::string_view text);
 
 }  // namespace zt

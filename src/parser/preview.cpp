@@ -12,7 +12,7 @@
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
-#include "parser/fast_text.hpp"
+#include "common/text.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
 
@@ -84,13 +84,9 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
     try {
         return tally_records_of(reader, required, report_name, date_column, on_bad_record);
     } catch (const std::bad_alloc&) {
-        return fail(std::string("Could not read that file: ") + std::strerror(ENOMEM));
+        return fail(std::string("Could not read that file: ") + system_error_text(ENOMEM));
     }
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -149,7 +145,7 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     // file; the CSV reader then streams from the header line and checks the rest is UTF-8.
     const std::optional<std::size_t> offset = transactions_header_offset(*head);
     if (!offset) return fail(std::string(kMissingTransactionsHeader));
-    if (!valid_utf8_fast(std::string_view(*head).substr(0, *offset))) {
+    if (!is_valid_utf8(std::string_view(*head).substr(0, *offset))) {
         return fail(std::string(kCsvInvalidUtf8));
     }
     head->clear();
@@ -159,7 +155,7 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     if (!opened.ok()) return std::move(opened).take_error();
     std::unique_ptr<std::FILE, FileCloser> file(*opened);
     if (std::fseek(file.get(), static_cast<long>(*offset), SEEK_SET) != 0) {
-        return fail(std::strerror(errno));
+        return fail(system_error_text(errno));
     }
     // Rows and dates come out the same from the file's own line ends as from rejoined lines.
     CsvReader reader(file.get(), CsvOptions{','});

@@ -14,7 +14,6 @@
 #include "common/csv.hpp"
 #include "common/report_file.hpp"
 #include "common/text.hpp"
-#include "parser/fast_text.hpp"
 
 namespace zt {
 
@@ -70,69 +69,7 @@ void append_lossy_utf8(std::string_view bytes, std::string& out) {
     }
 }
 
-std::string os_error_text(int error) {
-    return std::strerror(error);
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
-
-Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open_prefix,
-                                  std::string_view read_prefix) {
-    auto opened = open_report_file(path);
-    if (!opened.ok()) return fail(std::string(open_prefix) + opened.error());
-    const int fd = *opened;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    std::size_t capacity = 1 << 16;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        // One byte more than the size, so that the end is seen without growing.
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
-    }
-    // Uninitialised storage: the read fills it, so no time goes into clearing it first. A file
-    // too large for memory is a read failure, not the end of the program.
-    const auto allocate = [](std::size_t bytes) -> std::unique_ptr<char[]> {
-        try {
-            return std::make_unique_for_overwrite<char[]>(bytes);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    };
-    auto data = allocate(capacity);
-    if (!data) return fail(std::string(read_prefix) + os_error_text(ENOMEM));
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            const std::size_t grown = capacity * 2;
-            auto bigger = allocate(grown);
-            if (!bigger) return fail(std::string(read_prefix) + os_error_text(ENOMEM));
-            std::memcpy(bigger.get(), data.get(), size);
-            data = std::move(bigger);
-            capacity = grown;
-        }
-        const ssize_t got = ::read(fd, data.get() + size, capacity - size);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(std::string(read_prefix) + os_error_text(errno));
-        }
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
-    }
-    return FileBytes(std::move(data), size);
-}
-
-Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
-                                    std::string_view read_prefix) {
-    auto bytes = load_file_bytes(path, open_prefix, read_prefix);
-    if (!bytes.ok()) return std::move(bytes).take_error();
-    return std::string(bytes->view());
-}
 
 Result<std::string> read_recognition_head(const std::string& path) {
     auto opened = open_report_stream(path);
@@ -155,7 +92,7 @@ Result<std::string> read_recognition_head(const std::string& path) {
         if (got < sizeof buffer) {
             if (std::ferror(file.get())) {
                 const int error = errno != 0 ? errno : EIO;
-                return fail("Could not read that file: " + os_error_text(error));
+                return fail("Could not read that file: " + system_error_text(error));
             }
             return bytes;
         }
@@ -163,7 +100,8 @@ Result<std::string> read_recognition_head(const std::string& path) {
 }
 
 Result<std::string> read_report_file(const std::string& path) {
-    auto bytes = read_file_bytes(path, "Could not open that file: ", "Could not read that file: ");
+    auto bytes =
+        read_report_bytes(path, "Could not open that file: ", "Could not read that file: ");
     if (!bytes.ok()) return bytes;
     if (is_valid_utf8(*bytes)) return bytes;
     std::string text;
@@ -187,7 +125,7 @@ AmazonReportKind detect_amazon_report_kind(std::string_view text) {
         rest.remove_prefix(nl + 1);
     }
     region_end = std::min(region_end, kRecognitionHeadLimit);
-    std::string lower = lower_full(text.substr(0, region_end));
+    std::string lower = to_lower(text.substr(0, region_end));
     std::string_view lines = lower;
 
     std::string_view first = next_line(lines);
@@ -291,7 +229,7 @@ Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
         const std::size_t got = std::fread(held.data() + old_size, 1, kChunk, file);
         held.resize(old_size + got);
         if (got < kChunk) {
-            if (std::ferror(file)) return fail(os_error_text(errno != 0 ? errno : EIO));
+            if (std::ferror(file)) return fail(system_error_text(errno != 0 ? errno : EIO));
             eof = true;
         }
         if (at_start) {
@@ -307,7 +245,7 @@ Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
                 break;
             }
             if (is_header(bytes.substr(line_start, nl - line_start))) {
-                if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+                if (!is_valid_utf8(bytes.substr(0, line_start))) {
                     return fail(std::string(kCsvInvalidUtf8));
                 }
                 return std::optional<std::uint64_t>(held_at + line_start);
@@ -317,17 +255,17 @@ Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
         if (eof) {
             const std::string_view last = bytes.substr(line_start);
             if (!last.empty() && is_header(last)) {
-                if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+                if (!is_valid_utf8(bytes.substr(0, line_start))) {
                     return fail(std::string(kCsvInvalidUtf8));
                 }
                 return std::optional<std::uint64_t>(held_at + line_start);
             }
-            if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
+            if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
             return std::optional<std::uint64_t>();
         }
         // Whole lines before the header are checked and let go; line ends are ASCII, so the
         // check of each piece is the check of the whole.
-        if (!valid_utf8_fast(bytes.substr(0, line_start))) {
+        if (!is_valid_utf8(bytes.substr(0, line_start))) {
             return fail(std::string(kCsvInvalidUtf8));
         }
         held.erase(0, line_start);
@@ -339,7 +277,7 @@ Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
 
 Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
                                                     bool rewrite_line_ends) {
-    if (!valid_utf8_fast(bytes)) return fail(std::string(kCsvInvalidUtf8));
+    if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
     const std::optional<std::size_t> offset = transactions_header_offset(bytes);
     if (!offset) return fail(std::string(kMissingTransactionsHeader));
     const std::string_view report = bytes.substr(*offset);
@@ -350,7 +288,7 @@ Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
 }
 
 Result<std::string> locate_transactions_header(const std::string& path) {
-    auto bytes = load_file_bytes(path, "", "");
+    auto bytes = load_report_bytes(path);
     if (!bytes.ok()) return std::move(bytes).take_error();
     // Join once: a second pass would drop the "\r" of a line that ends "\r\r\n" as well.
     auto located = locate_transactions_header_in(bytes->view(), false);

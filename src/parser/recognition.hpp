@@ -92,27 +92,6 @@ private:
 Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
                                                     bool rewrite_line_ends = true);
 
-// A whole file in memory.
-class FileBytes {
-public:
-    FileBytes(std::unique_ptr<char[]> data, std::size_t size)
-        : data_(std::move(data)), size_(size) {}
-    std::string_view view() const { return {data_.get(), size_}; }
-    char* data() { return data_.get(); }
-
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_;
-};
-
-// The whole file; open and read failures are the OS text after the given prefix.
-Result<FileBytes> load_file_bytes(const std::string& path, std::string_view open_prefix,
-                                  std::string_view read_prefix);
-
-// The whole file as bytes; open and read failures are the OS text after the given prefix.
-Result<std::string> read_file_bytes(const std::string& path, std::string_view open_prefix,
-                                    std::string_view read_prefix);
-
 // The file's bytes up to and including the end of its 60th line, at most 64 MiB: all that
 // recognition looks at. Failures as `read_report_file`'s.
 Result<std::string> read_recognition_head(const std::string& path);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -18,7 +17,7 @@
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
-#include "parser/fast_text.hpp"
+#include "common/text.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
@@ -210,10 +209,6 @@ Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit) {
     return for_each_record(*reader, visit);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The transaction report as the readers' passes need it: each pass is a fresh CSV reader from
 // the header row on, over the text in memory or streaming from the open file.
 class ReportSource {
@@ -226,7 +221,7 @@ public:
         if (file_ == nullptr) return CsvReader(text_, CsvOptions{','});
         errno = 0;
         if (fseeko(file_, static_cast<off_t>(header_at_), SEEK_SET) != 0) {
-            return fail(std::strerror(errno != 0 ? errno : EIO));
+            return fail(system_error_text(errno != 0 ? errno : EIO));
         }
         // Line ends joined as `locate_transactions_header` joins them, as the file is read.
         CsvOptions options{','};
@@ -321,7 +316,7 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
         return read_transactions(ReportSource(stream, **header_at, size), scope);
     } catch (const std::bad_alloc&) {
         // A record larger than memory fails the read as the whole-file read did.
-        return fail(std::strerror(ENOMEM));
+        return fail(system_error_text(ENOMEM));
     }
 }
 

@@ -6,24 +6,16 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "common/json_writer.hpp"
+#include "common/report_file.hpp"
 #include "parser/amazon_report.hpp"
 
 namespace zt {
 namespace {
-
-std::string os_error_text(int error) {
-    std::string text = std::strerror(error);
-    text += " (os error ";
-    text += std::to_string(error);
-    text += ')';
-    return text;
-}
 
 // Closes the descriptor on every path.
 class Descriptor {
@@ -40,47 +32,10 @@ public:
         fd_ = -1;
         return fd;
     }
-    // The close's own failure (a delayed write error) still counts.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
 
 private:
     int fd_;
 };
-
-// Writes `bytes` to the descriptor, creating or truncating the file; the reason on failure.
-Result<void> write_whole(int fd, std::string_view bytes) {
-    Descriptor file(fd);
-    if (file.get() < 0) return fail(os_error_text(errno));
-    while (!bytes.empty()) {
-        ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
-        }
-        if (written == 0) return fail("failed to write whole buffer");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (file.close() != 0) return fail(os_error_text(errno));
-    return {};
-}
-
-int open_for_writing(int dir_fd, const char* path, int extra_flags) {
-    int fd = -1;
-    do {
-        fd = ::openat(dir_fd, path,
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | extra_flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    // O_NONBLOCK only so that a named pipe nobody reads fails (ENXIO) instead of waiting forever.
-    if (fd >= 0) {
-        int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return fd;
-}
 
 std::string temp_root() {
     for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
@@ -150,8 +105,7 @@ Result<MarketplaceReport> parse_sample_reports() {
     };
     for (const Step& step : steps) {
         std::string name(step.name);
-        auto written =
-            write_whole(open_for_writing(dir_fd.get(), name.c_str(), O_NOFOLLOW), step.bytes);
+        auto written = write_whole_file_in(dir_fd.get(), name, step.bytes);
         if (!written.ok()) {
             std::string text = step.failure;
             text += written.error();
@@ -169,7 +123,7 @@ Result<std::vector<std::string>> write_sample_files_to(const std::string& dir) {
     for (auto [name, bytes] : {std::pair{sample_orders_name, sample_orders_bytes()},
                                std::pair{sample_payments_name, sample_payments_bytes()}}) {
         std::string path = (base / name).string();
-        auto written = write_whole(open_for_writing(AT_FDCWD, path.c_str(), 0), bytes);
+        auto written = write_whole_file(path, bytes);
         if (!written.ok()) {
             std::string text = "Could not write ";
             text += path;

@@ -151,6 +151,31 @@ TEST(TextUtf8, WellFormedness) {
     }
 }
 
+// The ASCII skip runs 16 bytes at a time: a sequence at every offset from it, and after it.
+TEST(TextUtf8, WellFormednessAtEveryOffset) {
+    const std::vector<std::pair<std::string, bool>> pieces = {
+        {"\xE2\x82\xB9", true},       // rupee sign
+        {"\xF0\x9F\x98\x80", true},   // four bytes
+        {"\xC3\xA9", true},           // two bytes
+        {"\xC3", false},              // cut short
+        {"\xE0\x80\x80", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\x80", false},              // lone continuation
+        {"\xC3\xA9\xC3", false},      // a good sequence, then a cut one
+    };
+    for (const auto& [piece, valid] : pieces) {
+        for (std::size_t offset = 0; offset < 40; ++offset) {
+            for (std::string_view tail : {"", "abc", "abcdefghijklmnopqrstuvwxyz"}) {
+                const std::string text = std::string(offset, 'a') + piece + std::string(tail);
+                SCOPED_TRACE(text);
+                EXPECT_EQ(is_valid_utf8(text), valid);
+            }
+        }
+    }
+    EXPECT_TRUE(is_valid_utf8(std::string(100, 'x')));
+}
+
 TEST(TextUtf8, NextCodePointReplacesIllFormed) {
     const std::string text =
         "a₹\xE2\x82"

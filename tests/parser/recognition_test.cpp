@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/text.hpp"
-#include "parser/fast_text.hpp"
 #include "parser/preview.hpp"
 #include "preview_files.hpp"
 
@@ -240,31 +239,6 @@ TEST(RecognitionReadReportFile, ReplacesInvalidBytesAndNamesOpenFailures) {
     auto folder = read_report_file(dir.path(""));
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "Could not open that file: it is not a regular file");
-}
-
-TEST(RecognitionUtf8, FastCheckAgreesWithTheFullOneAtEveryOffset) {
-    const std::vector<std::string> pieces = {
-        "\xE2\x82\xB9",      // rupee sign
-        "\xF0\x9F\x98\x80",  // four bytes
-        "\xC3\xA9",          // two bytes
-        "\xC3",              // cut short
-        "\xE0\x80\x80",      // overlong
-        "\xED\xA0\x80",      // surrogate
-        "\xF4\x90\x80\x80",  // beyond U+10FFFF
-        "\x80",              // lone continuation
-        "\xC3\xA9\xC3",      // a good sequence, then a cut one
-    };
-    for (const std::string& piece : pieces) {
-        for (std::size_t offset = 0; offset < 40; ++offset) {
-            for (std::string_view tail : {"", "abc"}) {
-                const std::string text = std::string(offset, 'a') + piece + std::string(tail);
-                SCOPED_TRACE(offset);
-                EXPECT_EQ(valid_utf8_fast(text), is_valid_utf8(text));
-            }
-        }
-    }
-    EXPECT_TRUE(valid_utf8_fast(""));
-    EXPECT_TRUE(valid_utf8_fast(std::string(100, 'x')));
 }
 
 }  // namespace
