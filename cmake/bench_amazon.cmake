@@ -1,6 +1,7 @@
 # Generator of Amazon report pairs and the timing of the Amazon analysis over them.
 add_executable(gen_amazon_reports ${CMAKE_SOURCE_DIR}/bench/amazon/gen_amazon_reports.cpp)
-target_include_directories(gen_amazon_reports PRIVATE ${CMAKE_SOURCE_DIR})
+# Header-only use of the report column lists; the generator links none of the readers.
+target_include_directories(gen_amazon_reports PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 
 add_executable(bench_amazon_reports ${CMAKE_SOURCE_DIR}/bench/amazon/bench_amazon_reports.cpp)
 target_link_libraries(bench_amazon_reports PRIVATE zt_parser)

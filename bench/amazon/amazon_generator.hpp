@@ -24,6 +24,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "parser/amazon_columns.hpp"
+
 namespace zt::bench {
 
 struct GeneratorOptions {
@@ -322,69 +324,6 @@ struct Line {
     bool cancelled = false;
 };
 
-constexpr std::array<std::string_view, 31> kOrderColumns = {"amazon-order-id",
-                                                            "merchant-order-id",
-                                                            "purchase-date",
-                                                            "last-updated-date",
-                                                            "order-status",
-                                                            "fulfillment-channel",
-                                                            "sales-channel",
-                                                            "order-channel",
-                                                            "url",
-                                                            "ship-service-level",
-                                                            "product-name",
-                                                            "sku",
-                                                            "asin",
-                                                            "item-status",
-                                                            "quantity",
-                                                            "currency",
-                                                            "item-price",
-                                                            "item-tax",
-                                                            "shipping-price",
-                                                            "shipping-tax",
-                                                            "gift-wrap-price",
-                                                            "gift-wrap-tax",
-                                                            "item-promotion-discount",
-                                                            "ship-promotion-discount",
-                                                            "ship-city",
-                                                            "ship-state",
-                                                            "ship-postal-code",
-                                                            "ship-country",
-                                                            "promotion-ids",
-                                                            "is-business-order",
-                                                            "purchase-order-number"};
-
-constexpr std::array<std::string_view, 29> kTransactionColumns = {
-    "date/time",
-    "settlement id",
-    "type",
-    "order id",
-    "sku",
-    "description",
-    "quantity",
-    "marketplace",
-    "account type",
-    "fulfillment",
-    "order city",
-    "order state",
-    "order postal",
-    "product sales",
-    "shipping credits",
-    "gift wrap credits",
-    "promotional rebates",
-    "total sales tax liable(GST before adjusting TCS)",
-    "TCS-CGST",
-    "TCS-SGST",
-    "TCS-IGST",
-    "TDS (Section 194-O)",
-    "selling fees",
-    "fba fees",
-    "other transaction fees",
-    "other",
-    "total",
-    "transaction status",
-    "transaction release date"};
-
 // One transaction row; amounts in paise, absent when zero-and-empty.
 struct TxRow {
     std::int64_t at = 0;
@@ -447,13 +386,13 @@ private:
     void write_orders_header() {
         std::string h;
         if (opt_.hostile) h += "\xEF\xBB\xBF";
-        for (std::size_t i = 0; i < kOrderColumns.size(); ++i) {
+        for (std::size_t i = 0; i < zt::kOrdersReportColumns.size(); ++i) {
             if (i) h += '\t';
             // Exports differ in letter case; the reader normalises it.
-            h += (opt_.hostile && kOrderColumns[i] == "sku") ? std::string_view("SKU")
-                                                             : kOrderColumns[i];
+            h += (opt_.hostile && zt::kOrdersReportColumns[i] == "sku")
+                     ? std::string_view("SKU")
+                     : zt::kOrdersReportColumns[i];
         }
-        h += "\tprice-designation\tis-iba\torder-item-id\tis-prime";
         if (opt_.hostile) h += "\tgift-message-text";
         h += "\r\n";
         orders_.put(h);
@@ -471,10 +410,10 @@ private:
             h += line;
             h += "\"\r\n";
         }
-        for (std::size_t i = 0; i < kTransactionColumns.size(); ++i) {
+        for (std::size_t i = 0; i < zt::kTransactionsReportColumns.size(); ++i) {
             if (i) h += ',';
             h += '"';
-            h += kTransactionColumns[i];
+            h += zt::kTransactionsReportColumns[i];
             h += '"';
         }
         if (opt_.hostile) h += ",\"points granted\"";

@@ -19,10 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/csv.hpp"
+#include "parser/amazon_columns.hpp"
 
 extern char** environ;
 
@@ -143,36 +146,8 @@ void generate_orders(const std::string& path, std::uint64_t bytes) {
                            "Organic Assam Tea 500 g Pack"};
     const char* states[] = {"KARNATAKA", "MAHARASHTRA", "TAMIL NADU", "Delhi", "West Bengal"};
     std::string header;
-    for (const char* name : {"amazon-order-id",
-                             "merchant-order-id",
-                             "purchase-date",
-                             "last-updated-date",
-                             "order-status",
-                             "fulfillment-channel",
-                             "sales-channel",
-                             "order-channel",
-                             "url",
-                             "ship-service-level",
-                             "product-name",
-                             "sku",
-                             "asin",
-                             "item-status",
-                             "quantity",
-                             "currency",
-                             "item-price",
-                             "item-tax",
-                             "shipping-price",
-                             "shipping-tax",
-                             "gift-wrap-price",
-                             "gift-wrap-tax",
-                             "item-promotion-discount",
-                             "ship-promotion-discount",
-                             "ship-city",
-                             "ship-state",
-                             "ship-postal-code",
-                             "ship-country",
-                             "promotion-ids",
-                             "is-business-order"}) {
+    // The report's columns up to "is-business-order", the ones each line below fills.
+    for (std::string_view name : std::span(zt::kOrdersReportColumns).first(30)) {
         if (!header.empty()) header += '\t';
         header += name;
     }

@@ -13,6 +13,7 @@
 #include "common/parse.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
+#include "parser/amazon_columns.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
 
@@ -35,44 +36,6 @@ constexpr std::array<ColumnConsequence, 10> kConsequences = {{
     {"product-name", "SKUs are listed without product names."},
     {"asin", "SKUs are listed without their ASIN."},
 }};
-
-constexpr std::array<std::string_view, 35> kKnownColumns = {
-    "amazon-order-id",
-    "merchant-order-id",
-    "purchase-date",
-    "last-updated-date",
-    "order-status",
-    "fulfillment-channel",
-    "sales-channel",
-    "order-channel",
-    "url",
-    "ship-service-level",
-    "product-name",
-    "sku",
-    "asin",
-    "item-status",
-    "quantity",
-    "currency",
-    "item-price",
-    "item-tax",
-    "shipping-price",
-    "shipping-tax",
-    "gift-wrap-price",
-    "gift-wrap-tax",
-    "item-promotion-discount",
-    "ship-promotion-discount",
-    "ship-city",
-    "ship-state",
-    "ship-postal-code",
-    "ship-country",
-    "promotion-ids",
-    "is-business-order",
-    "purchase-order-number",
-    "price-designation",
-    "is-iba",
-    "order-item-id",
-    "is-prime",
-};
 
 struct Columns {
     FieldAt order_id, purchase_date, status, sku, quantity, item_price, item_tax, ship_state,
@@ -131,7 +94,8 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     orders.texts->reserve(expected);
     orders.first_status.reserve(expected);
     orders.counted_order_ids.reserve(expected);
-    auto columns_check = check_report_columns(index, kReportLabel, kConsequences, kKnownColumns);
+    auto columns_check =
+        check_report_columns(index, kReportLabel, kConsequences, kOrdersReportColumns);
     orders.missing_columns = std::move(columns_check.missing_columns);
     orders.unknown_columns = std::move(columns_check.unknown_columns);
 

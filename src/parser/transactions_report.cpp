@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
@@ -18,6 +20,7 @@
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
+#include "parser/amazon_columns.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
@@ -56,37 +59,22 @@ constexpr std::array<ColumnConsequence, 20> kConsequences = {{
     {"transaction status", "Money Amazon holds but has not released is not identified."},
 }};
 
-constexpr std::array<std::string_view, 29> kKnownColumns = {
-    "date/time",
-    "settlement id",
-    "type",
-    "order id",
-    "sku",
-    "description",
-    "quantity",
-    "marketplace",
-    "account type",
-    "fulfillment",
-    "order city",
-    "order state",
-    "order postal",
-    "product sales",
-    "shipping credits",
-    "gift wrap credits",
-    "promotional rebates",
-    "total sales tax liable(gst before adjusting tcs)",
-    "tcs-cgst",
-    "tcs-sgst",
-    "tcs-igst",
-    "tds (section 194-o)",
-    "selling fees",
-    "fba fees",
-    "other transaction fees",
-    "other",
-    "total",
-    "transaction status",
-    "transaction release date",
-};
+// The report's columns as the header index keys them.
+std::span<const std::string_view> known_columns() {
+    static const std::array<std::string, kTransactionsReportColumns.size()> names = [] {
+        std::array<std::string, kTransactionsReportColumns.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = normalise_header(kTransactionsReportColumns[i]);
+        }
+        return out;
+    }();
+    static const std::array<std::string_view, kTransactionsReportColumns.size()> views = [] {
+        std::array<std::string_view, kTransactionsReportColumns.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = names[i];
+        return out;
+    }();
+    return views;
+}
 
 constexpr std::array<std::string_view, 13> kRecognisedExact = {
     "other",
@@ -349,7 +337,7 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     }
 
     TransactionTotals totals;
-    auto columns_check = check_report_columns(index, kReportLabel, kConsequences, kKnownColumns);
+    auto columns_check = check_report_columns(index, kReportLabel, kConsequences, known_columns());
     totals.missing_columns = std::move(columns_check.missing_columns);
     totals.unknown_columns = std::move(columns_check.unknown_columns);
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/amazon_columns.hpp"
 #include "samples/sample_reports.hpp"
 
 namespace zt {
@@ -170,72 +171,11 @@ const SampleSku* find_sku(const std::string& code) {
     return nullptr;
 }
 
-const std::vector<std::string> orders_header = {"amazon-order-id",
-                                                "merchant-order-id",
-                                                "purchase-date",
-                                                "last-updated-date",
-                                                "order-status",
-                                                "fulfillment-channel",
-                                                "sales-channel",
-                                                "order-channel",
-                                                "url",
-                                                "ship-service-level",
-                                                "product-name",
-                                                "sku",
-                                                "asin",
-                                                "item-status",
-                                                "quantity",
-                                                "currency",
-                                                "item-price",
-                                                "item-tax",
-                                                "shipping-price",
-                                                "shipping-tax",
-                                                "gift-wrap-price",
-                                                "gift-wrap-tax",
-                                                "item-promotion-discount",
-                                                "ship-promotion-discount",
-                                                "ship-city",
-                                                "ship-state",
-                                                "ship-postal-code",
-                                                "ship-country",
-                                                "promotion-ids",
-                                                "is-business-order",
-                                                "purchase-order-number",
-                                                "price-designation",
-                                                "is-iba",
-                                                "order-item-id",
-                                                "is-prime"};
+const std::vector<std::string> orders_header(kOrdersReportColumns.begin(),
+                                             kOrdersReportColumns.end());
 
-const std::vector<std::string> payments_header = {
-    "date/time",
-    "settlement id",
-    "type",
-    "order id",
-    "sku",
-    "description",
-    "quantity",
-    "marketplace",
-    "account type",
-    "fulfillment",
-    "order city",
-    "order state",
-    "order postal",
-    "product sales",
-    "shipping credits",
-    "gift wrap credits",
-    "promotional rebates",
-    "total sales tax liable(GST before adjusting TCS)",
-    "TCS-CGST",
-    "TCS-SGST",
-    "TCS-IGST",
-    "TDS (Section 194-O)",
-    "selling fees",
-    "fba fees",
-    "other transaction fees",
-    "other",
-    "total",
-    "transaction status",
-    "transaction release date"};
+const std::vector<std::string> payments_header(kTransactionsReportColumns.begin(),
+                                               kTransactionsReportColumns.end());
 
 const std::vector<std::string> amount_columns(payments_header.begin() + 13,
                                               payments_header.begin() + 27);
