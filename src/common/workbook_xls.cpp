@@ -15,9 +15,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <new>
 
+#include "common/report_file.hpp"
 #include "common/workbook_reader.hpp"
 #include "common/workbook_xls_records.hpp"
 
@@ -425,10 +425,10 @@ public:
             }
             if (!out.add_text(r, c, text)) return fail(kPrefix + out.failure_text());
         }
-        std::ifstream in(path_, std::ios::binary);
-        const std::string file((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        for (const PlacedCell& placed : xls_boolean_and_error_cells(file, names_[index])) {
+        // A file that can no longer be read would lose its boolean and error cells unseen.
+        auto file = read_report_bytes(path_);
+        if (!file.ok()) return fail(std::string(kPrefix) + "the sheet could not be read");
+        for (const PlacedCell& placed : xls_boolean_and_error_cells(*file, names_[index])) {
             if (!out.add(placed.row, placed.col, placed.cell)) {
                 return fail(std::string(kPrefix) + "the sheet could not be read");
             }
