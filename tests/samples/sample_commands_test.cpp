@@ -284,6 +284,14 @@ TEST_F(SampleCommands, SavingFailsOnTheFirstFileThatCannotBeWritten) {
     ASSERT_FALSE(unread.ok());
     EXPECT_EQ(unread.error(), "Could not write " + (root_ / "sample-payments.csv").string() +
                                   ": No such device or address (os error 6)");
+
+    // A folder name holding a NUL byte would have the file written under another name.
+    const std::string cut = root_.string() + std::string("/stray\0", 7);
+    auto nul = write_sample_files_to(cut);
+    ASSERT_FALSE(nul.ok());
+    EXPECT_EQ(nul.error(), "Could not write " + cut + "/sample-orders.txt" +
+                               ": file name contained an unexpected NUL byte");
+    EXPECT_FALSE(fs::exists(root_ / "stray"));
 }
 
 TEST_F(SampleCommands, BothCommandsAnswerThroughTheHeadlessHost) {
