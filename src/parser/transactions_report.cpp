@@ -315,6 +315,192 @@ Result<TransactionTotals> read_amazon_transactions_text(std::string_view text,
 
 namespace {
 
+// The first pass: the SKU each order id stands with (the first row naming both wins), for the
+// rows of the second that name none. It also meets any record the reader fails on before a
+// single total is touched.
+Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool& texts,
+                                TextMap<std::string_view>& sku_by_order) {
+    // Each pair is entered a few rows after it is read, its slots having been fetched from
+    // memory meanwhile; pairs are entered in file order all the same. A record's fields last
+    // only until the next one is read, so the waiting pairs are copies.
+    struct Pending {
+        std::string order_id;
+        std::string sku;
+        std::size_t hash = 0;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Pending, kAhead> pending;
+    std::size_t pending_first = 0;
+    std::size_t pending_count = 0;
+    const auto enter = [&](const Pending& pair) {
+        auto [entry, added] = sku_by_order.try_emplace_stored(
+            pair.order_id, pair.hash,
+            [&](std::string_view id) { return texts.intern(id, pair.hash, TextPool::Kind::key); });
+        if (added) entry->second = texts.intern(pair.sku);
+    };
+    auto pass = for_each_record(reader, [&](const CsvRecord& record) {
+        const std::string_view sku = col.sku(record);
+        if (sku.empty()) return;
+        const std::string_view order_id = col.order_id(record);
+        if (order_id.empty()) return;
+        const std::size_t hash = text_hash(order_id);
+        sku_by_order.prefetch(hash);
+        texts.prefetch(hash, TextPool::Kind::key);
+        Pending* slot;
+        if (pending_count == kAhead) {
+            slot = &pending[pending_first];
+            enter(*slot);
+            pending_first = (pending_first + 1) % kAhead;
+        } else {
+            slot = &pending[(pending_first + pending_count) % kAhead];
+            ++pending_count;
+        }
+        slot->order_id.assign(order_id);
+        slot->sku.assign(sku);
+        slot->hash = hash;
+    });
+    if (!pass.ok()) return pass;
+    for (; pending_count > 0; --pending_count) {
+        enter(pending[pending_first]);
+        pending_first = (pending_first + 1) % kAhead;
+    }
+    return {};
+}
+
+// What a counted row of the second pass adds to the totals, rule by rule; the scope (rules 1 to
+// 3) has already let it in. `order_shaped` tells whether `order_id` looks like an order's id,
+// and then `id_hash` is its hash.
+struct CountedRowRules {
+    const Columns& col;
+    TextPool& texts;
+    const TextMap<std::string_view>& sku_by_order;
+    TransactionTotals& totals;
+    std::string description_buffer;
+    std::string type_buffer;
+
+    void apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
+               std::size_t id_hash, std::string_view type, double total);
+};
+
+void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
+                            std::size_t id_hash, std::string_view type, double total) {
+    // 4. A counted row.
+    totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
+    const std::string_view description = col.description(record);
+    const std::string_view d = lower_into(description, description_buffer);
+    const std::string_view own_sku = col.sku(record);
+    const double product_sales = parse_amount(col.product_sales(record));
+    const double selling_fees = parse_amount(col.selling_fees(record));
+    const double fba_fees = parse_amount(col.fba_fees(record));
+    const double other_transaction_fees = parse_amount(col.other_transaction_fees(record));
+    const double other = parse_amount(col.other(record));
+    const double amt = other_transaction_fees + other;
+    const bool advertising = contains(d, "cost of advertising");
+    const bool reimbursement_row = ascii_iequals(type, "reimbursements");
+    const double fee = (advertising || reimbursement_row)
+                           ? 0.0
+                           : -(selling_fees + fba_fees + other_transaction_fees + other);
+
+    // 5. Column sums.
+    totals.product_sales += product_sales;
+    totals.shipping_credits += parse_amount(col.shipping_credits(record));
+    totals.promotional_rebates += parse_amount(col.promotional_rebates(record));
+    totals.gst_on_sales += parse_amount(col.gst(record));
+    totals.tcs -= parse_amount(col.tcs_cgst(record)) + parse_amount(col.tcs_sgst(record)) +
+                  parse_amount(col.tcs_igst(record));
+    totals.tds -= parse_amount(col.tds(record));
+
+    // 6. Settlement of an order.
+    std::string_view interned_order;
+    if (order_shaped) {
+        interned_order = texts.intern(order_id, id_hash, TextPool::Kind::key);
+        totals.net_settlement += total;
+        // The two tables hold the same ids, so the set is entered only with a new one.
+        auto [settled, added] =
+            totals.settlement_by_order.try_emplace_hashed(interned_order, id_hash, 0.0);
+        settled->second += total;
+        if (added) totals.order_ids_seen.insert(interned_order, id_hash);
+    }
+
+    // 7. Charges the program does not know, order rows included.
+    if (amt != 0.0 && !d.empty() && !ascii_iequals(type, "order") &&
+        !ascii_iequals(type, "refund") && !is_recognised_charge_description(d)) {
+        ChargeTally& tally =
+            totals.unrecognised_charges[ChargeKey{texts.intern(type), texts.intern(description)}];
+        tally.rows = saturating_add(tally.rows, std::uint64_t{1});
+        tally.amount += amt;
+    }
+
+    // 8. Reimbursements.
+    if (reimbursement_row) totals.reimbursements_received += amt;
+
+    // 9. Fee lines of order rows; advertising and account charges of the rest.
+    if (order_shaped) {
+        if (contains(d, "inventory reimbursement")) {
+            totals.reimbursed_order_ids.insert(interned_order);
+        }
+        if (!advertising && !reimbursement_row) {
+            totals.selling_fees -= selling_fees;
+            totals.fba_fees -= fba_fees;
+            totals.other_transaction_fees -= other_transaction_fees;
+            totals.other_fees -= other;
+        }
+    } else if (advertising) {
+        totals.ad_spend -= amt;
+    } else {
+        const std::string_view type_lower = lower_into(type, type_buffer);
+        totals.account_charges[account_charge_category(type_lower, d)] -= total;
+    }
+
+    // 10, 11. Weight handling and cancellation charges.
+    const bool weight_handling = contains(d, "weight handling");
+    if (weight_handling) {
+        if (amt <= 0.0) {
+            totals.weight_handling_fees -= amt;
+        } else {
+            totals.weight_handling_reversals += amt;
+        }
+    }
+    if (contains(d, "order cancellation charge")) totals.cancellation_charges -= amt;
+
+    // 12. Money not yet released.
+    const std::string_view status = col.status(record);
+    if (!status.empty() && !ascii_iequals(status, "released")) totals.pending_release += total;
+
+    // 13. Per-SKU totals, by the row's own SKU or the SKU its order id stands with.
+    std::string_view sku;
+    if (!own_sku.empty()) {
+        sku = texts.intern(own_sku);
+    } else if (!order_id.empty()) {
+        auto mapped = sku_by_order.find(order_id);
+        if (mapped != sku_by_order.end()) sku = mapped->second;
+    }
+    if (!sku.empty()) {
+        SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
+        sku_totals.net_product_sales += product_sales;
+        sku_totals.attributed_fees += fee;
+        if (!order_id.empty() && fee > 0.0 && weight_handling) {
+            totals.weight_handling_charges.push_back(
+                WeightHandlingCharge{texts.intern(order_id, TextPool::Kind::key), sku, fee});
+        }
+    }
+
+    // 14. Refunds.
+    if (ascii_iequals(type, "refund")) {
+        totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
+        if (!order_id.empty())
+            totals.refunded_order_ids.insert(texts.intern(order_id, TextPool::Kind::key));
+        totals.refund_gross_amount += std::fabs(product_sales);
+        if (!own_sku.empty()) {
+            const std::int64_t quantity = parse_whole_number(col.quantity(record));
+            SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
+            sku_totals.units_refunded =
+                saturating_add(sku_totals.units_refunded, saturating_abs(quantity));
+            sku_totals.refund_amount += std::fabs(product_sales);
+        }
+    }
+}
+
 Result<TransactionTotals> read_transactions(const ReportSource& source,
                                             const TransactionScope& scope) {
     auto first_reader = source.open();
@@ -344,8 +530,6 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     const Columns col(index);
     TextPool& texts = *totals.texts;
 
-    // First pass: the SKU of each order id (the first row naming both wins). It also meets any
-    // record the reader fails on before a single total is touched.
     TextMap<std::string_view> sku_by_order;
     // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
     const std::size_t expected = static_cast<std::size_t>(
@@ -354,56 +538,13 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
     totals.order_ids_seen.reserve(expected);
-    // Each pair is entered a few rows after it is read, its slots having been fetched from
-    // memory meanwhile; pairs are entered in file order all the same. A record's fields last
-    // only until the next one is read, so the waiting pairs are copies.
-    struct Pending {
-        std::string order_id;
-        std::string sku;
-        std::size_t hash = 0;
-    };
-    constexpr std::size_t kAhead = 8;
-    std::array<Pending, kAhead> pending;
-    std::size_t pending_first = 0;
-    std::size_t pending_count = 0;
-    const auto enter = [&](const Pending& pair) {
-        auto [entry, added] = sku_by_order.try_emplace_stored(
-            pair.order_id, pair.hash,
-            [&](std::string_view id) { return texts.intern(id, pair.hash, TextPool::Kind::key); });
-        if (added) entry->second = texts.intern(pair.sku);
-    };
-    auto first_pass = for_each_record(*first_reader, [&](const CsvRecord& record) {
-        const std::string_view sku = col.sku(record);
-        if (sku.empty()) return;
-        const std::string_view order_id = col.order_id(record);
-        if (order_id.empty()) return;
-        const std::size_t hash = text_hash(order_id);
-        sku_by_order.prefetch(hash);
-        texts.prefetch(hash, TextPool::Kind::key);
-        Pending* slot;
-        if (pending_count == kAhead) {
-            slot = &pending[pending_first];
-            enter(*slot);
-            pending_first = (pending_first + 1) % kAhead;
-        } else {
-            slot = &pending[(pending_first + pending_count) % kAhead];
-            ++pending_count;
-        }
-        slot->order_id.assign(order_id);
-        slot->sku.assign(sku);
-        slot->hash = hash;
-    });
+    auto first_pass = read_skus_by_order(*first_reader, col, texts, sku_by_order);
     if (!first_pass.ok()) return std::move(first_pass).take_error();
-    for (; pending_count > 0; --pending_count) {
-        enter(pending[pending_first]);
-        pending_first = (pending_first + 1) % kAhead;
-    }
 
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
     MonthMatcher month(scope.orders_month);
-    std::string description_buffer;
-    std::string type_buffer;
+    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}};
 
     auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
         // An order's id is looked up in several tables; their slots are fetched from memory
@@ -438,122 +579,7 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
             return;
         }
 
-        // 4. A counted row.
-        totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
-        const std::string_view description = col.description(record);
-        const std::string_view d = lower_into(description, description_buffer);
-        const std::string_view own_sku = col.sku(record);
-        const double product_sales = parse_amount(col.product_sales(record));
-        const double selling_fees = parse_amount(col.selling_fees(record));
-        const double fba_fees = parse_amount(col.fba_fees(record));
-        const double other_transaction_fees = parse_amount(col.other_transaction_fees(record));
-        const double other = parse_amount(col.other(record));
-        const double amt = other_transaction_fees + other;
-        const bool advertising = contains(d, "cost of advertising");
-        const bool reimbursement_row = ascii_iequals(type, "reimbursements");
-        const double fee = (advertising || reimbursement_row)
-                               ? 0.0
-                               : -(selling_fees + fba_fees + other_transaction_fees + other);
-
-        // 5. Column sums.
-        totals.product_sales += product_sales;
-        totals.shipping_credits += parse_amount(col.shipping_credits(record));
-        totals.promotional_rebates += parse_amount(col.promotional_rebates(record));
-        totals.gst_on_sales += parse_amount(col.gst(record));
-        totals.tcs -= parse_amount(col.tcs_cgst(record)) + parse_amount(col.tcs_sgst(record)) +
-                      parse_amount(col.tcs_igst(record));
-        totals.tds -= parse_amount(col.tds(record));
-
-        // 6. Settlement of an order.
-        std::string_view interned_order;
-        if (order_shaped) {
-            interned_order = texts.intern(order_id, id_hash, TextPool::Kind::key);
-            totals.net_settlement += total;
-            // The two tables hold the same ids, so the set is entered only with a new one.
-            auto [settled, added] =
-                totals.settlement_by_order.try_emplace_hashed(interned_order, id_hash, 0.0);
-            settled->second += total;
-            if (added) totals.order_ids_seen.insert(interned_order, id_hash);
-        }
-
-        // 7. Charges the program does not know, order rows included.
-        if (amt != 0.0 && !d.empty() && !ascii_iequals(type, "order") &&
-            !ascii_iequals(type, "refund") && !is_recognised_charge_description(d)) {
-            ChargeTally& tally =
-                totals
-                    .unrecognised_charges[ChargeKey{texts.intern(type), texts.intern(description)}];
-            tally.rows = saturating_add(tally.rows, std::uint64_t{1});
-            tally.amount += amt;
-        }
-
-        // 8. Reimbursements.
-        if (reimbursement_row) totals.reimbursements_received += amt;
-
-        // 9. Fee lines of order rows; advertising and account charges of the rest.
-        if (order_shaped) {
-            if (contains(d, "inventory reimbursement")) {
-                totals.reimbursed_order_ids.insert(interned_order);
-            }
-            if (!advertising && !reimbursement_row) {
-                totals.selling_fees -= selling_fees;
-                totals.fba_fees -= fba_fees;
-                totals.other_transaction_fees -= other_transaction_fees;
-                totals.other_fees -= other;
-            }
-        } else if (advertising) {
-            totals.ad_spend -= amt;
-        } else {
-            const std::string_view type_lower = lower_into(type, type_buffer);
-            totals.account_charges[account_charge_category(type_lower, d)] -= total;
-        }
-
-        // 10, 11. Weight handling and cancellation charges.
-        const bool weight_handling = contains(d, "weight handling");
-        if (weight_handling) {
-            if (amt <= 0.0) {
-                totals.weight_handling_fees -= amt;
-            } else {
-                totals.weight_handling_reversals += amt;
-            }
-        }
-        if (contains(d, "order cancellation charge")) totals.cancellation_charges -= amt;
-
-        // 12. Money not yet released.
-        const std::string_view status = col.status(record);
-        if (!status.empty() && !ascii_iequals(status, "released")) totals.pending_release += total;
-
-        // 13. Per-SKU totals, by the row's own SKU or the SKU its order id stands with.
-        std::string_view sku;
-        if (!own_sku.empty()) {
-            sku = texts.intern(own_sku);
-        } else if (!order_id.empty()) {
-            auto mapped = sku_by_order.find(order_id);
-            if (mapped != sku_by_order.end()) sku = mapped->second;
-        }
-        if (!sku.empty()) {
-            SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
-            sku_totals.net_product_sales += product_sales;
-            sku_totals.attributed_fees += fee;
-            if (!order_id.empty() && fee > 0.0 && weight_handling) {
-                totals.weight_handling_charges.push_back(
-                    WeightHandlingCharge{texts.intern(order_id, TextPool::Kind::key), sku, fee});
-            }
-        }
-
-        // 14. Refunds.
-        if (ascii_iequals(type, "refund")) {
-            totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
-            if (!order_id.empty())
-                totals.refunded_order_ids.insert(texts.intern(order_id, TextPool::Kind::key));
-            totals.refund_gross_amount += std::fabs(product_sales);
-            if (!own_sku.empty()) {
-                const std::int64_t quantity = parse_whole_number(col.quantity(record));
-                SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
-                sku_totals.units_refunded =
-                    saturating_add(sku_totals.units_refunded, saturating_abs(quantity));
-                sku_totals.refund_amount += std::fabs(product_sales);
-            }
-        }
+        rules.apply(record, order_id, order_shaped, id_hash, type, total);
     });
     if (!second_pass.ok()) return std::move(second_pass).take_error();
     return totals;
