@@ -1,15 +1,9 @@
 #include "parser/recognition.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <new>
 
 #include "common/csv.hpp"
 #include "common/report_file.hpp"
