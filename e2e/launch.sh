@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the program, so the test knows the program's process id
 # (to end it should the driver leave it behind) and can read its exit status once the window has
-# closed.
+# closed. With ZT_E2E_START_FILE set, the start time (nanoseconds since the epoch) is written there.
+[ -z "${ZT_E2E_START_FILE:-}" ] || date +%s%N >"$ZT_E2E_START_FILE"
 "$ZT_E2E_PROGRAM" "$@" &
 pid=$!
 echo "$pid" >"$ZT_E2E_PID_FILE"
