@@ -6,6 +6,8 @@
 // channels (listen, channel, runCallback).
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,17 +18,35 @@ namespace zt::platform {
 inline constexpr std::string_view bridge_handler_name = "zentally";
 inline constexpr std::string_view app_origin = "app://localhost";
 
-// Where the bridge hands each call, on the main thread; `respond` may be called on any thread.
-using CommandSink = std::function<void(Request request, Respond respond)>;
+// The page's message text as the web view hands it over, kept without a copy.
+using MessageText = std::unique_ptr<char, void (*)(void*)>;
+
+// Where the bridge hands each message, on the main thread; `respond` may be called on any thread.
+using CommandSink = std::function<void(MessageText text, Respond respond)>;
 
 struct BridgeMessage {
     Request request;
     std::string error;  // why the message is no command request; empty when it is one
 };
 
-// The page's message: {"cmd": name, "args": value}, args {} when absent. A message past the
-// request limits (platform/request_limits.hpp) is refused before it is parsed.
+// The placeholder, in a message's arguments, of the text that follows the message's JSON.
+inline constexpr std::string_view verbatim_key = "__VERBATIM__";
+
+// The page's message: {"cmd": name, "args": value}, args {} when absent. A message may carry one
+// string argument unescaped: its JSON (which holds no line feed) is then followed by a line feed
+// and that text, and {"__VERBATIM__": 0} stands for the text in the arguments. A message past
+// the request limits (platform/request_limits.hpp) is refused before it is parsed; the text after
+// the JSON counts to its size only.
 BridgeMessage parse_bridge_message(std::string_view text);
+
+// The command name of a message as the runtime script writes it ({"cmd":"<name>",…}), read
+// without parsing the rest; nothing when the text does not begin that way.
+std::optional<std::string_view> peek_command_name(std::string_view text);
+
+// Main thread. Hands the page's message to `router`: a message for a plugin command that runs on
+// a worker thread is parsed, checked and run on a worker, so that a large request (a saved
+// report) never holds the window; any other is parsed here and invoked on the main thread.
+void route_bridge_message(Router& router, MessageText text, Respond respond);
 
 // True for addresses of the page's own origin, the only ones the web view may show and the only
 // ones whose calls are answered.

@@ -77,13 +77,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         pending->send(answer_error("The call is not a command request."));
         return TRUE;
     }
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
-    BridgeMessage message = parse_bridge_message(text.get());
-    if (!message.error.empty()) {
-        pending->send(answer_error(message.error));
-        return TRUE;
-    }
-    data->sink(std::move(message.request),
+    data->sink(MessageText(jsc_value_to_string(value), &g_free),
                [pending](Answer answer) { pending->send(std::move(answer)); });
     return TRUE;
 }

@@ -171,6 +171,74 @@ struct Router::State {
         return nullptr;
     }
 
+    // A plugin command by its full name, or the refusal of the name.
+    struct Target {
+        const Permission* permission = nullptr;
+        const PluginCommand* command = nullptr;
+        std::string refusal;
+    };
+
+    Target plugin_target(std::string_view name) const {
+        Target target;
+        target.permission = acl.find(name);
+        if (target.permission == nullptr) {
+            target.refusal = not_allowed_text(name);
+            return target;
+        }
+        std::string_view rest = name.substr(plugin_prefix.size());
+        std::size_t bar = rest.find('|');
+        if (bar != std::string_view::npos) {
+            target.command = find(rest.substr(0, bar), rest.substr(bar + 1));
+        }
+        if (target.command == nullptr) target.refusal = not_found_text(name);
+        return target;
+    }
+
+    // On the calling thread; the answer goes back through the main thread.
+    void run_and_post(const Target& target, const Request& request, Respond respond) {
+        Answer answer =
+            run_guarded(target.command->fn, Call{request, target.permission->scope, host});
+        host.post_to_main([respond = std::move(respond), answer = std::move(answer)]() mutable {
+            respond(std::move(answer));
+        });
+    }
+
+    // Queues `task` for a worker; after shutdown the workers are gone and it runs here instead.
+    void run_on_worker(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                tasks.push_back(std::move(task));
+                wake.notify_one();
+                return;
+            }
+        }
+        task();
+    }
+
+    void invoke(Request request, Respond respond) {
+        std::string_view name = request.name;
+        if (!name.starts_with(plugin_prefix)) {
+            std::optional<Answer> answer;
+            if (program) answer = program(request);
+            respond(answer ? std::move(*answer) : answer_error(not_found_text(name)));
+            return;
+        }
+        Target target = plugin_target(name);
+        if (target.command == nullptr) {
+            respond(answer_error(std::move(target.refusal)));
+            return;
+        }
+        if (target.command->runs == Runs::main_thread) {
+            respond(run_guarded(target.command->fn, Call{request, target.permission->scope, host}));
+            return;
+        }
+        run_on_worker(
+            [this, target, request = std::move(request), respond = std::move(respond)]() mutable {
+                run_and_post(target, request, std::move(respond));
+            });
+    }
+
     void work() {
         for (;;) {
             std::function<void()> task;
@@ -207,53 +275,41 @@ void Router::set_program_handler(ProgramHandler handler) {
 }
 
 void Router::invoke(Request request, Respond respond) {
-    State& state = *state_;
-    std::string_view name = request.name;
-    if (!name.starts_with(plugin_prefix)) {
-        std::optional<Answer> answer;
-        if (state.program) answer = state.program(request);
-        respond(answer ? std::move(*answer) : answer_error(not_found_text(name)));
-        return;
-    }
+    state_->invoke(std::move(request), std::move(respond));
+}
 
-    const Permission* permission = state.acl.find(name);
-    if (permission == nullptr) {
-        respond(answer_error(not_allowed_text(name)));
-        return;
-    }
-    std::string_view rest = name.substr(plugin_prefix.size());
-    std::size_t bar = rest.find('|');
-    const PluginCommand* command = nullptr;
-    if (bar != std::string_view::npos) {
-        command = state.find(rest.substr(0, bar), rest.substr(bar + 1));
-    }
-    if (command == nullptr) {
-        respond(answer_error(not_found_text(name)));
-        return;
-    }
-    if (command->runs == Runs::main_thread) {
-        respond(run_guarded(command->fn, Call{request, permission->scope, state.host}));
-        return;
-    }
+bool Router::runs_on_worker(std::string_view name) const {
+    if (!name.starts_with(plugin_prefix)) return false;
+    State::Target target = state_->plugin_target(name);
+    return target.command != nullptr && target.command->runs == Runs::worker;
+}
 
-    auto task = [&state, command, permission, request = std::move(request),
-                 respond = std::move(respond)]() mutable {
-        Answer answer = run_guarded(command->fn, Call{request, permission->scope, state.host});
-        state.host.post_to_main(
-            [respond = std::move(respond), answer = std::move(answer)]() mutable {
-                respond(std::move(answer));
-            });
-    };
-    {
-        std::lock_guard lock(state.mutex);
-        if (!state.stopping) {
-            state.tasks.push_back(std::move(task));
-            state.wake.notify_one();
-            return;
-        }
-    }
-    // After shutdown the workers are gone: answer on the caller's thread instead.
-    task();
+void Router::invoke_decoded(Decode decode, Respond respond) {
+    std::shared_ptr<State> state = state_;
+    state->run_on_worker(
+        [state, decode = std::move(decode), respond = std::move(respond)]() mutable {
+            std::variant<Request, Answer> decoded = decode();
+            if (auto* refusal = std::get_if<Answer>(&decoded)) {
+                state->host.post_to_main(
+                    [respond = std::move(respond), answer = std::move(*refusal)]() mutable {
+                        respond(std::move(answer));
+                    });
+                return;
+            }
+            Request& request = std::get<Request>(decoded);
+            if (request.name.starts_with(plugin_prefix)) {
+                State::Target target = state->plugin_target(request.name);
+                if (target.command != nullptr && target.command->runs == Runs::worker) {
+                    state->run_and_post(target, request, std::move(respond));
+                    return;
+                }
+            }
+            // The program's commands and the main-thread plugin commands, as `invoke` runs them.
+            state->host.post_to_main(
+                [state, request = std::move(request), respond = std::move(respond)]() mutable {
+                    state->invoke(std::move(request), std::move(respond));
+                });
+        });
 }
 
 void Router::shutdown() {

@@ -8,6 +8,8 @@
 // commands marked `Runs::main_thread` run there, synchronously; every other plugin command runs as
 // a task on one of the router's worker threads and its answer is handed back through
 // `Host::post_to_main`, so `respond` is always called on the main thread, exactly once.
+// `invoke_decoded` moves the decoding of a request to a worker as well, for requests too large to
+// read on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/acl.hpp"
@@ -132,6 +135,17 @@ public:
 
     // Main thread only. `respond` may run before this returns (refusals, main-thread commands).
     void invoke(Request request, Respond respond);
+
+    // Any thread, once every plugin is added: whether `name` is a permitted plugin command that
+    // runs on a worker thread.
+    bool runs_on_worker(std::string_view name) const;
+
+    // Main thread only. Runs `decode` on a worker thread, then the request it answers: a worker
+    // command on that worker, anything else on the main thread as `invoke` runs it. An answer
+    // from `decode` (why the request could not be read) goes to `respond` as it is. `respond` is
+    // called on the main thread, exactly once.
+    using Decode = std::function<std::variant<Request, Answer>()>;
+    void invoke_decoded(Decode decode, Respond respond);
 
     // Waits for running and queued tasks, stops the workers, then calls every plugin's on_exit
     // in the order of registration. Answers of tasks that finish meanwhile are still posted.

@@ -62,8 +62,8 @@ int run(int argc, char** argv) {
     }
 
     std::optional<std::string> failed = platform::run_window(
-        settings, [&router](platform::Request request, platform::Respond respond) {
-            router.invoke(std::move(request), std::move(respond));
+        settings, [&router](platform::MessageText text, platform::Respond respond) {
+            platform::route_bridge_message(router, std::move(text), std::move(respond));
         });
     // The SQL plugin closes its pools here, after the last running command has answered.
     router.shutdown();

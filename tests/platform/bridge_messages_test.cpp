@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,74 @@ TEST(BridgeMessages, RefusesWhatIsNoCommandRequest) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(zt::platform::parse_bridge_message(text).error, message);
+    }
+}
+
+// One string argument may follow the message's JSON unescaped, after a line feed; it takes the
+// place of {"__VERBATIM__": 0}. Without that placeholder the text is read as one JSON text.
+TEST(BridgeMessages, TextAfterTheMessageTakesThePlaceholdersPlace) {
+    struct Case {
+        std::string text;
+        Json args;  // null: refused
+    };
+    const std::vector<Case> cases{
+        {"{\"cmd\":\"c\",\"args\":{\"values\":[1,{\"__VERBATIM__\":0}]}}\n{\"k\":\"a\\\"b\"}",
+         Json{{"values", {1, "{\"k\":\"a\\\"b\"}"}}}},
+        {"{\"cmd\":\"c\",\"args\":{\"v\":{\"__VERBATIM__\":0}}}\nline\nnext\n",
+         Json{{"v", "line\nnext\n"}}},
+        {"{\"cmd\":\"c\",\"args\":{\"v\":{\"__VERBATIM__\":0}}}\n", Json{{"v", ""}}},
+        // only the first placeholder is the text
+        {"{\"cmd\":\"c\",\"args\":[{\"__VERBATIM__\":0},{\"__VERBATIM__\":0}]}\nx",
+         Json{"x", {{"__VERBATIM__", 0}}}},
+        // no text after the JSON: the placeholder is what the page sent
+        {R"({"cmd":"c","args":{"v":{"__VERBATIM__":0}}})", Json{{"v", {{"__VERBATIM__", 0}}}}},
+        // JSON with line breaks of its own
+        {"{\n\"cmd\": \"c\",\n\"args\": {\"n\": 1}\n}\n", Json{{"n", 1}}},
+        {"{\"cmd\":\"c\",\"args\":{\"n\":1}}\nnot json", nullptr},
+        {"{\"cmd\":\"c\",\"args\":{\"v\":{\"__VERBATIM__\":1}}}\nx", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        zt::platform::BridgeMessage message = zt::platform::parse_bridge_message(c.text);
+        if (c.args.is_null()) {
+            EXPECT_EQ(message.error, "The call is not a command request.");
+            continue;
+        }
+        ASSERT_EQ(message.error, "");
+        EXPECT_EQ(message.request.name, "c");
+        EXPECT_EQ(message.request.args, c.args);
+    }
+}
+
+// The text after the JSON is no JSON of the request: only the JSON's nesting counts.
+TEST(BridgeMessages, LimitsJudgeTheJsonBeforeTheText) {
+    const std::string deep_text(100, '[');
+    zt::platform::BridgeMessage carried = zt::platform::parse_bridge_message(
+        "{\"cmd\":\"c\",\"args\":{\"v\":{\"__VERBATIM__\":0}}}\n" + deep_text);
+    ASSERT_EQ(carried.error, "");
+    EXPECT_EQ(carried.request.args, (Json{{"v", deep_text}}));
+
+    const std::string deep_json = std::string(70, '[') + std::string(70, ']');
+    EXPECT_EQ(zt::platform::parse_bridge_message("{\"cmd\":\"c\",\"args\":[{\"__VERBATIM__\":0}," +
+                                                 deep_json + "]}\nx")
+                  .error,
+              "The call is nested more than 64 levels deep.");
+}
+
+TEST(BridgeMessages, PeeksTheCommandNameOfTheRuntimesMessages) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {R"({"cmd":"plugin:sql|execute","args":{}})", "plugin:sql|execute"},
+        {R"({"cmd":"","args":{}})", ""},
+        {R"({"cmd":"plugin:sql|execute)", std::nullopt},
+        {R"({"cmd":"plugin:sql\u007cexecute","args":{}})", std::nullopt},
+        {R"({ "cmd":"plugin:sql|execute"})", std::nullopt},
+        {R"({"args":{},"cmd":"plugin:sql|execute"})", std::nullopt},
+        {"{\"cmd\":\"a\nb\"}", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, name] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(zt::platform::peek_command_name(text), name);
     }
 }
 

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "platform/bridge.hpp"
 
 namespace zt::platform {
 namespace {
@@ -203,6 +207,126 @@ TEST(Router, IntegerArgumentsMustFitI64) {
         EXPECT_EQ(refusal.value_or(""),
                   reason.empty() ? "" : "invalid args `n` for command `cmd`: " + reason);
     }
+}
+
+// A decoded request runs where its command runs: worker commands on the worker that decoded it,
+// the program's and main-thread commands back on the main thread, refusals as they are.
+TEST(Router, DecodedRequestsRunWhereTheirCommandRuns) {
+    QueueHost host;
+    Router router(test_acl(), host, 2);
+    router.add_plugin(demo_plugin());
+    std::string program_ran_on;
+    router.set_program_handler([&](const Request& r) -> std::optional<Answer> {
+        program_ran_on = this_thread_id();
+        return answer_json(r.name);
+    });
+    struct Case {
+        std::variant<Request, Answer> decoded;
+        bool ok;
+        const char* text;  // nullptr: the thread id the command ran on
+        bool on_main;
+    };
+    const Case cases[] = {
+        {Request{"plugin:demo|slow"}, true, nullptr, false},
+        {Request{"plugin:demo|here"}, true, nullptr, true},
+        {Request{"parse_something"}, true, R"("parse_something")", true},
+        {Request{"plugin:demo|Slow"}, false, "Command plugin:demo|Slow not allowed by ACL", true},
+        {answer_error("The call is not a command request."), false,
+         "The call is not a command request.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "thread");
+        std::string decoded_on;
+        std::optional<Answer> answer;
+        std::string answered_on;
+        program_ran_on.clear();
+        router.invoke_decoded(
+            [&] {
+                decoded_on = this_thread_id();
+                return c.decoded;
+            },
+            [&](Answer a) {
+                answer = std::move(a);
+                answered_on = this_thread_id();
+            });
+        EXPECT_FALSE(answer.has_value());
+        host.pump(1);
+        if (!answer) host.pump(1);  // a request for the main thread, then its answer
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_NE(decoded_on, this_thread_id());
+        EXPECT_EQ(answered_on, this_thread_id());
+        EXPECT_EQ(answer->ok, c.ok);
+        if (c.text) {
+            EXPECT_EQ(answer->text, c.text);
+        } else {
+            EXPECT_EQ(Json::parse(answer->text) == this_thread_id(), c.on_main);
+        }
+        if (std::holds_alternative<Request>(c.decoded) &&
+            !std::get<Request>(c.decoded).name.starts_with("plugin:")) {
+            EXPECT_EQ(program_ran_on, this_thread_id());
+        }
+    }
+}
+
+TEST(Router, OnlyPermittedWorkerCommandsRunOnWorkers) {
+    QueueHost host;
+    Router router(test_acl(), host, 1);
+    router.add_plugin(demo_plugin());
+    const std::pair<const char*, bool> cases[] = {
+        {"plugin:demo|slow", true},      {"plugin:demo|scoped", true},
+        {"plugin:demo|here", false},     {"plugin:demo|missing", false},
+        {"plugin:other|slow", false},    {"plugin:demo|Slow", false},
+        {"parse_amazon_reports", false}, {"", false},
+    };
+    for (const auto& [name, worker] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(router.runs_on_worker(name), worker);
+    }
+}
+
+// The page's messages through the bridge's routing: a worker command's message is read off the
+// main thread, carrying its unescaped text; any other is read and run at once.
+TEST(Router, BridgeMessagesAreReadWhereTheirCommandRuns) {
+    QueueHost host;
+    Router router(test_acl(), host, 2);
+    Plugin echo{"demo", {}, {}};
+    echo.commands.push_back(
+        {"slow", [](const Call& call) {
+             return answer_json(Json{{"args", call.request.args}, {"thread", this_thread_id()}});
+         }});
+    router.add_plugin(std::move(echo));
+    router.set_program_handler([](const Request& r) -> std::optional<Answer> {
+        return answer_json(Json{{"args", r.args}, {"thread", this_thread_id()}});
+    });
+    auto send = [&](const std::string& text) {
+        std::optional<Answer> answer;
+        route_bridge_message(router, MessageText(strdup(text.c_str()), &std::free),
+                             [&](Answer a) { answer = std::move(a); });
+        if (!answer) host.pump(1);
+        EXPECT_TRUE(answer.has_value());
+        return answer.value_or(Answer{});
+    };
+
+    Answer saved = send(
+        "{\"cmd\":\"plugin:demo|slow\",\"args\":{\"values\":[1,{\"__VERBATIM__\":0}]}}\n"
+        "{\"a\":\"₹1\"}\nline two");
+    ASSERT_TRUE(saved.ok) << saved.text;
+    Json echoed = Json::parse(saved.text);
+    EXPECT_EQ(echoed["args"], (Json{{"values", {1, "{\"a\":\"₹1\"}\nline two"}}}));
+    EXPECT_NE(echoed["thread"], this_thread_id());
+
+    Answer program = send(R"({"cmd":"preview","args":{"path":"/tmp/o.txt"}})");
+    ASSERT_TRUE(program.ok) << program.text;
+    EXPECT_EQ(Json::parse(program.text)["thread"], this_thread_id());
+
+    // A name that only seems to be a worker command is still judged by the full parse.
+    Answer doubled = send(R"({"cmd":"plugin:demo|slow","cmd":"preview","args":{}})");
+    ASSERT_TRUE(doubled.ok) << doubled.text;
+    EXPECT_EQ(Json::parse(doubled.text)["thread"], this_thread_id());
+
+    Answer broken = send(R"({"cmd":"plugin:demo|slow","args":)");
+    EXPECT_FALSE(broken.ok);
+    EXPECT_EQ(broken.text, "The call is not a command request.");
 }
 
 TEST(Router, ChannelArgument) {

@@ -85,6 +85,29 @@ TEST_F(SqlBinding, EveryJsonValueTypeInAndOut) {
     EXPECT_EQ(blob.text, R"([{"b":[0,1,255]}])");
 }
 
+// Texts from the database, valid UTF-8 or not, are answered byte for byte as the JSON library
+// writes them (invalid bytes replaced).
+TEST_F(SqlBinding, TextsAreAnsweredAsTheJsonLibraryWritesThem) {
+    const char* hex_texts[] = {
+        "",       "41",       "e282b9", "f09f9880", "efbbbf41", "0001081f7f5c222f0a0d09",
+        "80",     "c0af",     "eda080", "f4908080", "e282",     "c2",
+        "41ff42", "f8888080", "e0809f", "ed9fbf",   "f48fbfbf", "22e282b9c3",
+    };
+    for (const char* hex : hex_texts) {
+        SCOPED_TRACE(hex);
+        std::string bytes;
+        for (std::size_t i = 0; hex[i] != '\0'; i += 2) {
+            bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+        }
+        Answer a = store->select(url, std::string("SELECT CAST(x'") + hex + "' AS TEXT) AS t",
+                                 Json::array());
+        ASSERT_TRUE(a.ok) << a.text;
+        EXPECT_EQ(
+            a.text,
+            "[{\"t\":" + Json(bytes).dump(-1, ' ', false, Json::error_handler_t::replace) + "}]");
+    }
+}
+
 TEST_F(SqlBinding, ExecuteCountsRowsAndAnswersTheLastInsertId) {
     EXPECT_EQ(
         store->execute(url, "INSERT INTO t (k, v) VALUES (5, 'a'), (9, 'b')", Json::array()).text,

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "common/json_writer.hpp"
 #include "platform/plugins/sql/sqlite_util.hpp"
 #include "platform/request_limits.hpp"
 
 namespace zt::platform::sql {
 namespace {
-
-std::string json_text(const std::string& text) {
-    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // The value number of a parameter: "$n", "?n" and ":n"/"@n" name value n; a bare "?" takes its
 // position. Answers nothing for a name that is not a number.
@@ -48,7 +45,8 @@ int bind_value(sqlite3_stmt* stmt, int index, const Json& value) {
             return sqlite3_bind_double(stmt, index, value.get<double>());
         case Json::value_t::string: {
             const auto& text = value.get_ref<const std::string&>();
-            return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+            // The values outlive the statement, so SQLite reads the text where it is.
+            return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC,
                                        SQLITE_UTF8);
         }
         default: {
@@ -93,7 +91,7 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int column) {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
             int size = sqlite3_column_bytes(stmt, column);
-            out += json_text(std::string(text, static_cast<std::size_t>(size)));
+            json_append_string(out, std::string_view(text, static_cast<std::size_t>(size)));
             break;
         }
         case SQLITE_BLOB: {
@@ -119,7 +117,7 @@ void append_row(std::string& out, sqlite3_stmt* stmt) {
     for (int column = 0; column < columns; ++column) {
         if (column > 0) out += ',';
         const char* name = sqlite3_column_name(stmt, column);
-        out += json_text(name != nullptr ? name : "");
+        json_append_string(out, name != nullptr ? name : "");
         out += ':';
         append_column(out, stmt, column);
     }
