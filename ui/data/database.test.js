@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 
-vi.mock("./host.js", () => ({ invoke: vi.fn() }));
+vi.mock("./host.js", () => ({ invoke: vi.fn(), verbatim: (text) => ({ verbatim: text }) }));
 
 let invoke;
 let db;
@@ -176,7 +176,7 @@ describe("statements", () => {
         [
           "plugin:sql|execute",
           "INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at) VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now')) ON CONFLICT(workspace_id, marketplace, period_key) DO UPDATE SET label = $4, payload = $5, saved_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now')",
-          [2, "amazon", "2026-08", "August 2026", JSON.stringify(report)],
+          [2, "amazon", "2026-08", "August 2026", { verbatim: JSON.stringify(report) }],
         ],
       ],
     ],

@@ -21,6 +21,13 @@ export function invoke(command, args = {}) {
   return host.invoke(command, args ?? {});
 }
 
+// Wraps a large string argument of `invoke` so that it reaches the native side as it is, not
+// written into the request's JSON a second time. Outside the shell it stays the string.
+export function verbatim(text) {
+  const host = bridge();
+  return host?.verbatim ? host.verbatim(text) : text;
+}
+
 // Subscribes `handler` to a native event; resolves with a function that ends the subscription.
 // The handler receives { event, id, payload }.
 export function listen(event, handler) {

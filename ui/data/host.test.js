@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { channel, invoke, isInApp, listen } from "./host.js";
+import { channel, invoke, isInApp, listen, verbatim } from "./host.js";
 
 afterEach(() => {
   delete globalThis.window;
@@ -40,6 +40,16 @@ describe("inside the desktop shell", () => {
     expect(await listen("drag-drop", handler)).toBe(unlisten);
     expect(bridge.listen).toHaveBeenCalledWith("drag-drop", handler);
     expect(channel(handler)).toBe("__CHANNEL__:7");
+  });
+
+  test("verbatim texts are the bridge's own wrapping, and plain strings without it", () => {
+    expect(verbatim("{}")).toBe("{}");
+    const wrapped = { text: "{}" };
+    globalThis.window = { __ZENTALLY__: { verbatim: vi.fn().mockReturnValue(wrapped) } };
+    expect(verbatim("{}")).toBe(wrapped);
+    expect(window.__ZENTALLY__.verbatim).toHaveBeenCalledWith("{}");
+    globalThis.window = { __ZENTALLY__: { invoke: vi.fn() } };
+    expect(verbatim("{}")).toBe("{}");
   });
 
   test("a refusal reaches the caller as the native side's text", async () => {
