@@ -51,50 +51,39 @@ function generate(dir) {
   return files;
 }
 
-// Seconds of each parse_amazon_reports answered by one zentally-headless, and the answer's size.
-function headlessParses(files, runs) {
+// One zentally-headless on `dataHome` answering `requests` one after another: the seconds and the
+// answer line of each.
+function headless(requests, dataHome) {
   return new Promise((resolve, reject) => {
     const child = spawn(path.join(build, "zentally-headless"), [], {
-      env: {
-        ...process.env,
-        ...env,
-        XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "zt-bw-")),
-      },
+      env: { ...process.env, ...env, XDG_DATA_HOME: dataHome },
       stdio: ["pipe", "pipe", "inherit"],
     });
-    const times = [];
-    let bytes = 0;
+    const answers = [];
     let pending = [];
     let started = 0;
     const ask = () => {
       started = performance.now();
-      const args = {
-        ordersReportPath: files.orders,
-        transactionsReportPath: files.transactions,
-      };
-      child.stdin.write(
-        `${JSON.stringify({ id: times.length, cmd: "parse_amazon_reports", args })}\n`,
-      );
+      child.stdin.write(`${JSON.stringify({ id: answers.length, ...requests[answers.length] })}\n`);
     };
     child.stdout.on("data", (chunk) => {
-      const newline = chunk.indexOf(10);
-      if (newline < 0) {
-        pending.push(chunk);
-        return;
+      for (let newline = chunk.indexOf(10); newline >= 0; newline = chunk.indexOf(10)) {
+        const seconds = (performance.now() - started) / 1000;
+        const line = Buffer.concat([...pending, chunk.subarray(0, newline)]);
+        pending = [];
+        chunk = chunk.subarray(newline + 1);
+        if (!line.subarray(0, 40).toString().includes('"ok":true')) {
+          child.kill();
+          reject(new Error(`the headless host failed: ${line.subarray(0, 300)}`));
+          return;
+        }
+        answers.push({ seconds, line });
+        if (answers.length < requests.length) ask();
+        else child.stdin.end();
       }
-      times.push((performance.now() - started) / 1000);
-      const line = Buffer.concat([...pending, chunk.subarray(0, newline)]);
-      pending = [];
-      bytes = line.length;
-      if (!line.subarray(0, 40).toString().includes('"ok":true')) {
-        reject(new Error(`the headless parse failed: ${line.subarray(0, 300)}`));
-        child.kill();
-        return;
-      }
-      if (times.length < runs) ask();
-      else child.stdin.end();
+      pending.push(chunk);
     });
-    child.on("exit", () => resolve({ times, bytes }));
+    child.on("exit", () => resolve(answers));
     child.on("error", reject);
     ask();
   });
@@ -236,17 +225,26 @@ async function main() {
     for (let i = 0; i < repeat; i++) runs.push(await windowRun(dataHome, files, true));
     const views = [];
     for (let i = 0; i < repeat; i++) views.push(await windowRun(dataHome, files, false));
-    const headless = await headlessParses(files, repeat);
-    const saved = execFileSync(
-      "sqlite3",
+    const parseRequest = {
+      cmd: "parse_amazon_reports",
+      args: { ordersReportPath: files.orders, transactionsReportPath: files.transactions },
+    };
+    const db = "sqlite:sku_costs.db";
+    const answers = await headless(
       [
-        path.join(dataHome, "com.zentally.app", "sku_costs.db"),
-        "SELECT length(payload) FROM reports",
+        ...Array.from({ length: repeat }, () => parseRequest),
+        { cmd: "plugin:sql|load", args: { db } },
+        {
+          cmd: "plugin:sql|select",
+          args: { db, query: "SELECT length(payload) AS n FROM reports" },
+        },
       ],
-      { encoding: "utf8" },
-    ).trim();
+      dataHome,
+    );
+    const parses = answers.slice(0, repeat);
+    const saved = JSON.parse(answers[repeat + 1].line).value[0].n;
 
-    const parse = best(headless.times);
+    const parse = best(parses.map((a) => a.seconds));
     const dialog = best(runs.map((r) => r.dialog));
     const gap = best(runs.map((r) => r.gap));
     const view = best(views.map((r) => r.view));
@@ -254,7 +252,7 @@ async function main() {
       ? best(views.map((r) => r.viewFromProcess))
       : undefined;
     console.log(
-      `report: ${(headless.bytes / 1e6).toFixed(1)} MB answered, ${(saved / 1e6).toFixed(1)} MB saved`,
+      `report: ${(parses[0].line.length / 1e6).toFixed(1)} MB answered, ${(saved / 1e6).toFixed(1)} MB saved`,
     );
     console.log(`best of ${repeat}:`);
     console.log(`  headless parse          ${s(parse)}`);
@@ -268,7 +266,7 @@ async function main() {
     console.log(`                          ${s(fromProcess)}  from the program's start`);
     const all = (key, list) => list.map((r) => r[key]?.toFixed(3)).join(" ");
     console.log(
-      `every run: parse ${headless.times.map((t) => t.toFixed(3)).join(" ")}; dialog ${all("dialog", runs)}; gap ${all("gap", runs)}; view ${all("view", views)}`,
+      `every run: parse ${parses.map((a) => a.seconds.toFixed(3)).join(" ")}; dialog ${all("dialog", runs)}; gap ${all("gap", runs)}; view ${all("view", views)}`,
     );
     if (opts.check && (dialog > 1.3 * parse || gap > 1.1 * parse || view > 0.5)) {
       console.log("a goal is missed");
