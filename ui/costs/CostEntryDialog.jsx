@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { saveSkuCost } from "../data/database.js";
 import { PrimaryButton, SecondaryButton } from "../shell/Buttons.jsx";
 import Modal from "../shell/Modal.jsx";
@@ -15,6 +15,11 @@ import {
 
 const HEADINGS = ["SKU", "Cost price", "GST %", "Packing", "Others", "Total CP"];
 
+// A month of many SKUs opens with its first rows and adds the rest a batch a turn, so that the
+// dialog shows at once and the window keeps drawing meanwhile.
+const FIRST_ROWS = 40;
+const MORE_ROWS = 80;
+
 export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, marketplace, onDone }) {
   const rows = skuBreakdown ?? [];
   // Built once: the costs of the moment the dialog opens.
@@ -22,6 +27,7 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
   const [drafts, setDrafts] = useState(() =>
     Object.fromEntries(rows.map((row) => [row.sku, costToDraft(saved.get(row.sku))])),
   );
+  const [shownRows, setShownRows] = useState(FIRST_ROWS);
   const [saving, setSaving] = useState(false);
   const [finished, setFinished] = useState(false);
   const [error, setError] = useState("");
@@ -31,6 +37,12 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
 
   const draftOf = (sku) => drafts[sku] ?? EMPTY_DRAFT;
   const missing = rows.filter((row) => !isDraftCosted(draftOf(row.sku))).length;
+
+  useEffect(() => {
+    if (shownRows >= rows.length) return undefined;
+    const timer = setTimeout(() => setShownRows((n) => n + MORE_ROWS), 0);
+    return () => clearTimeout(timer);
+  }, [shownRows, rows.length]);
 
   function change(sku, field, value) {
     setDrafts((d) => ({ ...d, [sku]: { ...(d[sku] ?? EMPTY_DRAFT), [field]: value } }));
@@ -90,7 +102,7 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
             </tr>
           </thead>
           <tbody>
-            {rows.map((row) => {
+            {rows.slice(0, shownRows).map((row) => {
               const draft = draftOf(row.sku);
               return (
                 <tr key={row.sku} className="border-t border-neutral-100 dark:border-neutral-800">
