@@ -131,6 +131,8 @@ export default function App() {
   const [viewAttempt, setViewAttempt] = useState(0);
   // The active id as of now, for work that finishes after a switch of account.
   const activeRef = useRef(activeWorkspaceId);
+  // Counts the reports put on show, so that a restored month never replaces a newer one.
+  const shownRef = useRef(0);
 
   const activate = useCallback((id) => {
     activeRef.current = id;
@@ -198,6 +200,7 @@ export default function App() {
     setReportMarketplace,
     setDataError,
     setRestoring,
+    shownRef,
   });
 
   // Reloads asked for by the views say that the list could not be refreshed instead of rejecting.
@@ -212,6 +215,7 @@ export default function App() {
 
   const onParsed = useCallback(
     async (report) => {
+      shownRef.current += 1;
       setCurrentReport(report);
       setReportMarketplace(uploadMarketplace);
       try {
@@ -253,6 +257,7 @@ export default function App() {
         await onSavedReportsChanged();
         return;
       }
+      shownRef.current += 1;
       setCurrentReport(report);
       setReportMarketplace(saved.meta.marketplace);
       setUploadMarketplace(saved.meta.marketplace);
@@ -297,6 +302,7 @@ export default function App() {
   }, []);
 
   const onNewReport = useCallback(() => {
+    shownRef.current += 1;
     setCurrentReport(null);
     setReportMarketplace(null);
     setView("upload");

@@ -144,6 +144,26 @@ describe("restoring at start", () => {
     expect(seen.dashboard.marketplace).toBe("amazon");
   });
 
+  test("the shell shows while the latest saved report is still being read", async () => {
+    let answer;
+    db.loadLatestReport.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    await start();
+    expect(screen.getByText("upload view")).not.toBeNull();
+    await act(async () => answer({ meta: { id: 3, marketplace: "amazon" }, report: REPORT }));
+    nav("Dashboard");
+    expect(screen.getByText("dashboard of 2026-08")).not.toBeNull();
+  });
+
+  test("a month calculated before the saved one is read stays on show", async () => {
+    let answer;
+    db.loadLatestReport.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    await start();
+    await act(() => seen.upload.onParsed({ ...REPORT, ordersMonth: "2026-09" }));
+    await act(async () => answer({ meta: { id: 3, marketplace: "amazon" }, report: REPORT }));
+    await act(async () => nav("Skip for now"));
+    expect(screen.getByText("dashboard of 2026-09")).not.toBeNull();
+  });
+
   test("without a saved report the dashboard shows its empty state", async () => {
     await start();
     nav("Dashboard");

@@ -5,8 +5,9 @@ import { upgradedReport } from "../data/savedReport.js";
 import { WORKSPACE_KEY } from "./session.js";
 
 // Each time an account becomes active: remembers it for the next start, reloads the accounts, its
-// SKU costs and saved reports, and shows its latest saved report. A restore overtaken by a switch
-// of account stops and lands nothing; the one still current ends with setRestoring(false).
+// SKU costs and saved reports, shows the shell, and then its latest saved report, unless another
+// report was put on show meanwhile (`shownRef` counts them). A restore overtaken by a switch of
+// account stops and lands nothing; the one still current ends with setRestoring(false).
 // `shell` holds the root's reloaders and setters; only a change of account restores again.
 export function useSessionRestore(workspaceId, activeRef, shell) {
   const latest = useRef(shell);
@@ -26,8 +27,11 @@ export function useSessionRestore(workspaceId, activeRef, shell) {
         if (!current()) return;
         await app.reloadSavedReports();
         if (!current()) return;
+        // The shell shows now; a large saved month is read behind it.
+        app.setRestoring(false);
+        const shown = app.shownRef.current;
         const saved = await loadLatestReport(id);
-        if (!current()) return;
+        if (!current() || app.shownRef.current !== shown) return;
         const report = upgradedReport(saved);
         app.setCurrentReport(report);
         app.setReportMarketplace(report === null ? null : saved.meta.marketplace);
