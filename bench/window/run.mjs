@@ -188,8 +188,16 @@ async function calculateOnce(session, files, result) {
     await button.waitForClickable({ timeout: 10000 });
     await instrument(browser);
     await button.click();
+    // The driver's requests wait for the window's main thread, which the parse holds; one that
+    // times out meanwhile is sent again.
     const bench = await waitFor(
-      () => browser.execute(() => (window.__bench.dialog === null ? null : window.__bench)),
+      () =>
+        browser
+          .execute(() => (window.__bench.dialog === null ? null : window.__bench))
+          .catch((e) => {
+            if (/timed out/i.test(String(e?.message))) return null;
+            throw e;
+          }),
       "the cost dialog",
       300000,
     );
