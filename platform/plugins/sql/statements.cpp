@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/json_writer.hpp"
 #include "platform/plugins/sql/sqlite_util.hpp"
 #include "platform/request_limits.hpp"
 
@@ -80,6 +79,11 @@ std::optional<std::string> bind_all(sqlite3* db, sqlite3_stmt* stmt, const Json&
     return std::nullopt;
 }
 
+// A text as the JSON library writes it, invalid UTF-8 replaced as everywhere else in the answers.
+void append_json_text(std::string& out, std::string_view text) {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void append_column(std::string& out, sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_INTEGER:
@@ -91,7 +95,7 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int column) {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
             int size = sqlite3_column_bytes(stmt, column);
-            json_append_string(out, std::string_view(text, static_cast<std::size_t>(size)));
+            append_json_text(out, std::string_view(text, static_cast<std::size_t>(size)));
             break;
         }
         case SQLITE_BLOB: {
@@ -117,7 +121,7 @@ void append_row(std::string& out, sqlite3_stmt* stmt) {
     for (int column = 0; column < columns; ++column) {
         if (column > 0) out += ',';
         const char* name = sqlite3_column_name(stmt, column);
-        json_append_string(out, name != nullptr ? name : "");
+        append_json_text(out, name != nullptr ? name : "");
         out += ':';
         append_column(out, stmt, column);
     }
