@@ -26,7 +26,7 @@ WindowConfig read_window(const Json& w) {
 
 struct ThreadJob {
     std::string_view text;
-    ConfigOutcome outcome;
+    Result<AppConfig> outcome = fail("configuration thread: it did not run");
 };
 
 void* config_thread_main(void* arg) {
@@ -37,7 +37,7 @@ void* config_thread_main(void* arg) {
 
 }  // namespace
 
-ConfigOutcome parse_config(std::string_view json_text) {
+Result<AppConfig> parse_config(std::string_view json_text) {
     try {
         Json root = Json::parse(json_text);
         AppConfig config;
@@ -61,26 +61,26 @@ ConfigOutcome parse_config(std::string_view json_text) {
             }
         }
         auto acl = acl_from_json(root.value("permissions", Json::array()));
-        if (!acl) return {std::nullopt, "configuration: the permission list is malformed"};
+        if (!acl) return fail("configuration: the permission list is malformed");
         config.acl = std::move(*acl);
-        return {std::move(config), {}};
+        return config;
     } catch (const std::exception& error) {
-        return {std::nullopt, std::string("configuration: ") + error.what()};
+        return fail(std::string("configuration: ") + error.what());
     }
 }
 
-ConfigOutcome build_config(std::string_view json_text) {
-    ThreadJob job{json_text, {}};
+Result<AppConfig> build_config(std::string_view json_text) {
+    ThreadJob job{json_text};
     pthread_attr_t attr;
     if (int e = pthread_attr_init(&attr); e != 0) {
-        return {std::nullopt, std::string("configuration thread: ") + std::strerror(e)};
+        return fail(std::string("configuration thread: ") + std::strerror(e));
     }
     pthread_attr_setstacksize(&attr, config_thread_stack);
     pthread_t thread;
     int started = pthread_create(&thread, &attr, config_thread_main, &job);
     pthread_attr_destroy(&attr);
     if (started != 0) {
-        return {std::nullopt, std::string("configuration thread: ") + std::strerror(started)};
+        return fail(std::string("configuration thread: ") + std::strerror(started));
     }
     pthread_join(thread, nullptr);
     return std::move(job.outcome);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/acl.hpp"
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform {
@@ -42,17 +43,12 @@ struct AppConfig {
     Json plugins;  // the "plugins" object as written
 };
 
-struct ConfigOutcome {
-    std::optional<AppConfig> config;
-    std::string error;  // when there is no config
-};
-
 // Reads a configuration text; a missing or mistyped field is an error naming it.
-ConfigOutcome parse_config(std::string_view json_text);
+Result<AppConfig> parse_config(std::string_view json_text);
 
 // parse_config on a short-lived thread with an 8 MiB stack, joined before this returns. A thread
 // that cannot be started is an error too.
-ConfigOutcome build_config(std::string_view json_text);
+Result<AppConfig> build_config(std::string_view json_text);
 
 // "plugin:app|version", "plugin:app|name" and "plugin:app|identifier".
 Plugin make_app_plugin(const AppConfig& config);

@@ -1,6 +1,8 @@
 #include "platform/events.hpp"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace zt::platform {
 namespace {
@@ -41,6 +43,33 @@ Answer unlisten_command(EventRegistry& registry, const Request& request) {
         return static_cast<std::int64_t>(l.event_id) == id && l.event == event;
     });
     return answer_json(nullptr);
+}
+
+Plugin make_event_plugin(EventPort port) {
+    auto shared = std::make_shared<EventPort>(std::move(port));
+    auto on_registry = [shared](Answer (*command)(EventRegistry&, const Request&)) {
+        return [shared, command](const Call& call) {
+            EventRegistry* registry = shared->registry();
+            if (registry == nullptr) return answer_error("The window is not running.");
+            return command(*registry, call.request);
+        };
+    };
+    Plugin plugin;
+    plugin.name = "event";
+    plugin.commands.push_back({"listen", on_registry(&listen_command), Runs::main_thread});
+    plugin.commands.push_back({"unlisten", on_registry(&unlisten_command), Runs::main_thread});
+    auto emit = [shared](const Call& call) {
+        static constexpr std::array<ArgSpec, 1> specs{{{"event", ArgKind::text}}};
+        const Request& r = call.request;
+        if (auto refusal = check_args(r.name, r.args, r.bytes_payload, specs)) {
+            return answer_error(*refusal);
+        }
+        shared->emit(r.args["event"].get<std::string>(), r.args.value("payload", Json()));
+        return answer_json(nullptr);
+    };
+    plugin.commands.push_back({"emit", emit, Runs::main_thread});
+    plugin.commands.push_back({"emit_to", emit, Runs::main_thread});
+    return plugin;
 }
 
 std::string event_delivery_script(const EventRegistry& registry, std::string_view event,

@@ -5,6 +5,7 @@
 // download progress) are delivered the same way, to the channel's callback.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,17 @@ struct EventRegistry {
 Answer listen_command(EventRegistry& registry, const Request& request);
 // {"event": name, "eventId": id}: answers null, also for an id that no longer listens.
 Answer unlisten_command(EventRegistry& registry, const Request& request);
+
+// What a host lends its "event" plugin; both run on the main thread.
+struct EventPort {
+    // The registry of the page now shown, or null while there is none.
+    std::function<EventRegistry*()> registry;
+    // Hands an event the page emitted to its own listeners; there is only the one page to target.
+    std::function<void(const std::string& event, const Json& payload)> emit;
+};
+
+// "plugin:event|listen", "unlisten", "emit" and "emit_to", on the main thread.
+Plugin make_event_plugin(EventPort port);
 
 // The script that hands {event, id, payload} to every listener of `event`; empty when none
 // listens.

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/assets.hpp"
 #include "platform/bridge.hpp"
 #include "platform/config.hpp"
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform {
@@ -26,12 +26,12 @@ struct HostSettings {
     std::vector<std::string> page_scripts;  // run at document start, after the bridge's own
 };
 
-// Opens the display; answers the reason when there is none.
-std::optional<std::string> init_windowing(int* argc, char*** argv);
+// Opens the display; fails when there is none.
+Result<void> init_windowing(int* argc, char*** argv);
 
 // Creates the window and runs the event loop on the calling thread until the window closes;
-// answers the reason when it could not.
-std::optional<std::string> run_window(const HostSettings& settings, CommandSink sink);
+// fails when it could not.
+Result<void> run_window(const HostSettings& settings, CommandSink sink);
 
 // Thread-safe: runs `task` on the main thread's event loop, in posting order.
 void post_to_main_thread(std::function<void()> task);

@@ -1,9 +1,11 @@
 #include "platform/headless/headless.hpp"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "platform/events.hpp"
 #include "platform/request_limits.hpp"
 
 namespace zt::platform::headless {
@@ -72,6 +74,12 @@ void HeadlessHost::pump_until(const std::function<bool()>& done) {
         }
         task();
     }
+}
+
+Plugin headless_event_plugin() {
+    auto registry = std::make_shared<EventRegistry>();
+    return make_event_plugin(
+        {[registry] { return registry.get(); }, [](const std::string&, const Json&) {}});
 }
 
 std::string answer_line(const Json& id, const Answer& answer) {

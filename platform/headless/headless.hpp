@@ -33,6 +33,10 @@ private:
     std::deque<std::function<void()>> tasks_;
 };
 
+// The "event" plugin without a page: listeners are kept and answered as in the window, and
+// events reach none of them.
+Plugin headless_event_plugin();
+
 // Serves `in` until its end, then shuts the router down and answers 0. A line past `limits`
 // is answered with its refusal and the next line is served as usual.
 int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out,

@@ -32,13 +32,13 @@ int run(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--automation") automation = true;
     }
 
-    platform::ConfigOutcome outcome = platform::build_config(program_config_json());
-    if (!outcome.config) return fail_setup(outcome.error);
-    const platform::AppConfig& config = *outcome.config;
+    platform::Result<platform::AppConfig> built = platform::build_config(program_config_json());
+    if (!built) return fail_setup(built.error());
+    const platform::AppConfig& config = *built;
     if (config.windows.empty()) return fail_setup("the configuration has no window");
 
-    if (std::optional<std::string> no_display = platform::init_windowing(&argc, &argv)) {
-        return fail_setup(*no_display);
+    if (platform::Result<void> display = platform::init_windowing(&argc, &argv); !display) {
+        return fail_setup(display.error());
     }
 
     platform::WindowHost host;
@@ -61,13 +61,13 @@ int run(int argc, char** argv) {
             platform::opener::url_prefixes(open_url->scope)));
     }
 
-    std::optional<std::string> failed = platform::run_window(
+    platform::Result<void> ran = platform::run_window(
         settings, [&router](platform::MessageText text, platform::Respond respond) {
             platform::route_bridge_message(router, std::move(text), std::move(respond));
         });
     // The SQL plugin closes its pools here, after the last running command has answered.
     router.shutdown();
-    if (failed) return fail_setup(*failed);
+    if (!ran) return fail_setup(ran.error());
     return 0;
 }
 

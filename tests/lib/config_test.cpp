@@ -68,9 +68,9 @@ TEST(BuiltinMigrations, TextsAreByteExactOnDiskAndInTheProgram) {
 }
 
 TEST(BuiltinConfig, HoldsTheProgramsIdentityWindowAndUpdater) {
-    platform::ConfigOutcome built = platform::build_config(program_config_json());
-    ASSERT_TRUE(built.config.has_value()) << built.error;
-    const platform::AppConfig& c = *built.config;
+    platform::Result<platform::AppConfig> built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.ok()) << built.error();
+    const platform::AppConfig& c = *built;
     EXPECT_EQ(c.product_name, "Zentally");
     EXPECT_EQ(c.identifier, "com.zentally.app");
     EXPECT_EQ(c.version, "3.10.1");
@@ -96,9 +96,9 @@ TEST(BuiltinConfig, HoldsTheProgramsIdentityWindowAndUpdater) {
 }
 
 TEST(BuiltinConfig, AppPluginAnswersTheVersion) {
-    platform::ConfigOutcome built = platform::build_config(program_config_json());
-    ASSERT_TRUE(built.config.has_value());
-    platform::Plugin app = platform::make_app_plugin(*built.config);
+    platform::Result<platform::AppConfig> built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.ok());
+    platform::Plugin app = platform::make_app_plugin(*built);
     ASSERT_FALSE(app.commands.empty());
     EXPECT_EQ(app.commands[0].name, "version");
     platform::Request request{"plugin:app|version"};
@@ -114,21 +114,21 @@ TEST(BuiltinConfig, AppPluginAnswersTheVersion) {
 }
 
 TEST(BuiltinConfig, BrokenTextIsAnError) {
-    EXPECT_FALSE(platform::build_config("{").config.has_value());
-    EXPECT_EQ(platform::build_config(R"({"productName": "Z"})").error.rfind("configuration: ", 0),
+    EXPECT_FALSE(platform::build_config("{").ok());
+    EXPECT_EQ(platform::build_config(R"({"productName": "Z"})").error().rfind("configuration: ", 0),
               0u);
 }
 
 // The page's permission list, through the router, against plugins that accept every name.
 TEST(PermissionList, AllowsThePagesCommandsAndRefusesTheRest) {
-    platform::ConfigOutcome built = platform::build_config(program_config_json());
-    ASSERT_TRUE(built.config.has_value());
+    platform::Result<platform::AppConfig> built = platform::build_config(program_config_json());
+    ASSERT_TRUE(built.ok());
     struct Inline : platform::Host {
         void post_to_main(std::function<void()> t) override { t(); }
         void emit(const std::string&, const platform::Json&) override {}
         void send_channel(std::uint64_t, const platform::Json&) override {}
     } host;
-    platform::Router router(built.config->acl, host, 1);
+    platform::Router router(built->acl, host, 1);
     for (const char* plugin : {"app", "event", "sql", "dialog", "opener", "updater", "process",
                                "fs", "shell", "window"}) {
         platform::Plugin p{plugin, {}, {}};
@@ -196,7 +196,7 @@ TEST(PermissionList, AllowsThePagesCommandsAndRefusesTheRest) {
         EXPECT_EQ(a.text, "Command " + std::string(name) + " not allowed by ACL");
     }
     // The opener's address rule travels with its permission, for the plugin to apply.
-    const platform::Permission* open_url = built.config->acl.find("plugin:opener|open_url");
+    const platform::Permission* open_url = built->acl.find("plugin:opener|open_url");
     ASSERT_NE(open_url, nullptr);
     EXPECT_EQ(open_url->scope["urlPrefixes"],
               (platform::Json{"mailto:", "tel:", "http://", "https://"}));

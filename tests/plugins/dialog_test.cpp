@@ -117,9 +117,9 @@ TEST(DialogOptions, ReadsTheOpenAndSaveOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        FileRequestOutcome parsed = parse_file_request(c.action, open_request(c.args));
-        ASSERT_TRUE(parsed.request) << parsed.error;
-        EXPECT_EQ(request_json(*parsed.request), c.expected);
+        Result<FileRequest> parsed = parse_file_request(c.action, open_request(c.args));
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(request_json(*parsed), c.expected);
     }
 }
 
@@ -155,24 +155,24 @@ TEST(DialogOptions, RefusesMalformedOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        FileRequestOutcome parsed = parse_file_request(c.action, open_request(c.args));
-        EXPECT_FALSE(parsed.request);
-        EXPECT_EQ(parsed.error, c.error);
+        Result<FileRequest> parsed = parse_file_request(c.action, open_request(c.args));
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), c.error);
     }
 }
 
 TEST(DialogOptions, ReadsMessageDialogs) {
-    MessageRequestOutcome parsed = parse_message_request(
+    Result<MessageRequest> parsed = parse_message_request(
         Request{"plugin:dialog|message",
                 {{"message", "Saved."}, {"kind", "warning"}, {"cancelLabel", "No"}},
                 false});
-    ASSERT_TRUE(parsed.request) << parsed.error;
-    EXPECT_EQ(request_json(*parsed.request), (Json{{"command", "message"},
-                                                   {"message", "Saved."},
-                                                   {"title", nullptr},
-                                                   {"kind", "warning"},
-                                                   {"okLabel", nullptr},
-                                                   {"cancelLabel", "No"}}));
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(request_json(*parsed), (Json{{"command", "message"},
+                                           {"message", "Saved."},
+                                           {"title", nullptr},
+                                           {"kind", "warning"},
+                                           {"okLabel", nullptr},
+                                           {"cancelLabel", "No"}}));
     struct Case {
         Json args;
         const char* error;
@@ -186,10 +186,10 @@ TEST(DialogOptions, ReadsMessageDialogs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        MessageRequestOutcome refused =
+        Result<MessageRequest> refused =
             parse_message_request(Request{"plugin:dialog|message", c.args, false});
-        EXPECT_FALSE(refused.request);
-        EXPECT_EQ(refused.error, c.error);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.error(), c.error);
     }
 }
 

@@ -12,25 +12,25 @@ namespace {
 constexpr const char* target = "linux-x86_64";
 
 TEST(UpdaterManifest, ReadsAnOffer) {
-    ManifestOutcome parsed = parse_manifest(
+    Result<UpdateManifest> parsed = parse_manifest(
         R"({"version":"3.11.0","notes":"Faster.\n","pub_date":"2026-12-01T10:00:00Z",
             "platforms":{"windows-x86_64":{"url":"https://u.example/a.exe","signature":"w"},
                          "linux-x86_64":{"url":"https://u.example/zentally","signature":"c2ln"}}})",
         target, {});
-    ASSERT_TRUE(parsed.manifest) << parsed.error;
-    EXPECT_EQ(parsed.manifest->version, "3.11.0");
-    EXPECT_EQ(parsed.manifest->notes, "Faster.\n");
-    EXPECT_EQ(parsed.manifest->pub_date, "2026-12-01T10:00:00Z");
-    EXPECT_EQ(parsed.manifest->url, "https://u.example/zentally");
-    EXPECT_EQ(parsed.manifest->signature, "c2ln");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->version, "3.11.0");
+    EXPECT_EQ(parsed->notes, "Faster.\n");
+    EXPECT_EQ(parsed->pub_date, "2026-12-01T10:00:00Z");
+    EXPECT_EQ(parsed->url, "https://u.example/zentally");
+    EXPECT_EQ(parsed->signature, "c2ln");
 
-    ManifestOutcome bare = parse_manifest(
+    Result<UpdateManifest> bare = parse_manifest(
         R"({"version":"3.11.0","notes":null,
             "platforms":{"linux-x86_64":{"url":"https://u.example/z","signature":"s"}}})",
         target, {});
-    ASSERT_TRUE(bare.manifest) << bare.error;
-    EXPECT_FALSE(bare.manifest->notes);
-    EXPECT_FALSE(bare.manifest->pub_date);
+    ASSERT_TRUE(bare) << bare.error();
+    EXPECT_FALSE(bare->notes);
+    EXPECT_FALSE(bare->pub_date);
 }
 
 TEST(UpdaterManifest, RefusesBrokenManifestsWithTheirReason) {
@@ -68,9 +68,9 @@ TEST(UpdaterManifest, RefusesBrokenManifestsWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        ManifestOutcome parsed = parse_manifest(c.json, target, {});
-        EXPECT_FALSE(parsed.manifest);
-        EXPECT_EQ(parsed.error, c.error);
+        Result<UpdateManifest> parsed = parse_manifest(c.json, target, {});
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), c.error);
     }
 }
 
@@ -144,9 +144,9 @@ TEST(UpdaterManifest, TheSignedVersionMustBeTheOfferedOneAndNewer) {
 }
 
 TEST(UpdaterManifest, BuiltInSettingsAreUsable) {
-    ConfigOutcome built = parse_config(program_config_json());
-    ASSERT_TRUE(built.config) << built.error;
-    const UpdaterConfig& updater = built.config->updater;
+    Result<AppConfig> built = parse_config(program_config_json());
+    ASSERT_TRUE(built) << built.error();
+    const UpdaterConfig& updater = built->updater;
     ASSERT_EQ(updater.endpoints.size(), 1u);
     EXPECT_FALSE(refuse_address(updater.endpoints[0], {}));
     EXPECT_TRUE(updater.endpoints[0].ends_with("/updates/latest.json"));

@@ -59,7 +59,8 @@ TEST(UpdaterSignature, ChecksFileKeyIdAndTrustedComment) {
         SCOPED_TRACE(c.name);
         auto signature = parse_signature(base64(c.sig_file));
         ASSERT_TRUE(signature);
-        EXPECT_EQ(verify_file(c.file, *signature, *public_key), c.error);
+        Result<void> verified = verify_file(c.file, *signature, *public_key);
+        EXPECT_EQ(verified ? std::nullopt : std::optional<std::string>(verified.error()), c.error);
     }
     EXPECT_TRUE(parse_signature(base64(prehashed))->prehashed);
     EXPECT_FALSE(parse_signature(base64(legacy))->prehashed);

@@ -15,8 +15,8 @@ using testing::TempDir;
 
 // The opener's scope as the program's own permission list sets it.
 Json program_scope() {
-    ConfigOutcome built = parse_config(program_config_json());
-    const Permission* permission = built.config->acl.find("plugin:opener|open_url");
+    Result<AppConfig> built = parse_config(program_config_json());
+    const Permission* permission = built->acl.find("plugin:opener|open_url");
     return permission != nullptr ? permission->scope : Json(nullptr);
 }
 
@@ -26,14 +26,19 @@ struct Captured {
     std::optional<std::string> failure;
 };
 
+Result<void> answer(const Captured& captured) {
+    if (captured.failure) return fail(*captured.failure);
+    return {};
+}
+
 Plugin capturing_plugin(Captured& captured) {
     return make_opener_plugin(Launcher{[&captured](const std::string& url) {
                                            captured.urls.push_back(url);
-                                           return captured.failure;
+                                           return answer(captured);
                                        },
                                        [&captured](const std::filesystem::path& path) {
                                            captured.revealed.push_back(path.string());
-                                           return captured.failure;
+                                           return answer(captured);
                                        }});
 }
 

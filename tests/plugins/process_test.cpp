@@ -15,10 +15,10 @@ namespace {
 using testing::RecordingHost;
 
 TEST(ProcessRestart, ShutsTheRouterDownThenStartsTheSameArguments) {
-    ConfigOutcome built = parse_config(program_config_json());
-    ASSERT_TRUE(built.config);
+    Result<AppConfig> built = parse_config(program_config_json());
+    ASSERT_TRUE(built);
     RecordingHost host;
-    Router router(built.config->acl, host, 1);
+    Router router(built->acl, host, 1);
     std::vector<std::string> steps;
     std::vector<std::string> started;
     router.add_plugin(make_process_plugin({[&] {

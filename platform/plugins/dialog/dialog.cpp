@@ -34,7 +34,7 @@ bool is_ascii_letter(char c) {
 
 }  // namespace
 
-FileRequestOutcome parse_file_request(FileAction action, const Request& request) {
+Result<FileRequest> parse_file_request(FileAction action, const Request& request) {
     const char* command = action == FileAction::open ? "open" : "save";
     static constexpr ArgSpec top[] = {{"options", ArgKind::object}};
     static constexpr ArgSpec open_keys[] = {{"title", ArgKind::optional_text},
@@ -50,13 +50,13 @@ FileRequestOutcome parse_file_request(FileAction action, const Request& request)
     if (request.args.is_object() && request.args.contains("options") &&
         !request.args["options"].is_null()) {
         if (auto refusal = check_args(command, request.args, request.bytes_payload, top)) {
-            return {std::nullopt, *refusal};
+            return fail(*refusal);
         }
         options = request.args["options"];
     }
     std::span<const ArgSpec> keys(action == FileAction::open ? std::span<const ArgSpec>(open_keys)
                                                              : std::span<const ArgSpec>(save_keys));
-    if (auto refusal = check_args(command, options, false, keys)) return {std::nullopt, *refusal};
+    if (auto refusal = check_args(command, options, false, keys)) return fail(*refusal);
 
     FileRequest parsed;
     parsed.action = action;
@@ -72,13 +72,11 @@ FileRequestOutcome parse_file_request(FileAction action, const Request& request)
     if (filters != options.end() && filters->is_array()) {
         for (const Json& filter : *filters) {
             if (!filter.is_object()) {
-                return {std::nullopt, "invalid args `filters` for command `" +
-                                          std::string(command) +
-                                          "`: each filter is an object with a name and a list "
-                                          "of extensions"};
+                return fail("invalid args `filters` for command `" + std::string(command) +
+                            "`: each filter is an object with a name and a list of extensions");
             }
             if (auto refusal = check_args(command, filter, false, filter_keys)) {
-                return {std::nullopt, *refusal};
+                return fail(*refusal);
             }
             FileFilter f;
             f.name = filter["name"].get<std::string>();
@@ -90,30 +88,30 @@ FileRequestOutcome parse_file_request(FileAction action, const Request& request)
             parsed.filters.push_back(std::move(f));
         }
     }
-    return {std::move(parsed), {}};
+    return parsed;
 }
 
-MessageRequestOutcome parse_message_request(const Request& request) {
+Result<MessageRequest> parse_message_request(const Request& request) {
     static constexpr ArgSpec keys[] = {{"message", ArgKind::text},
                                        {"title", ArgKind::optional_text},
                                        {"kind", ArgKind::optional_text},
                                        {"okLabel", ArgKind::optional_text},
                                        {"cancelLabel", ArgKind::optional_text}};
     if (auto refusal = check_args("message", request.args, request.bytes_payload, keys)) {
-        return {std::nullopt, *refusal};
+        return fail(*refusal);
     }
     MessageRequest parsed;
     parsed.message = request.args["message"].get<std::string>();
     parsed.title = optional_text(request.args, "title");
     parsed.kind = optional_text(request.args, "kind").value_or("info");
     if (parsed.kind != "info" && parsed.kind != "warning" && parsed.kind != "error") {
-        return {std::nullopt,
-                "invalid args `kind` for command `message`: expected \"info\", \"warning\" or "
-                "\"error\""};
+        return fail(
+            "invalid args `kind` for command `message`: expected \"info\", \"warning\" or "
+            "\"error\"");
     }
     parsed.ok_label = optional_text(request.args, "okLabel");
     parsed.cancel_label = optional_text(request.args, "cancelLabel");
-    return {std::move(parsed), {}};
+    return parsed;
 }
 
 std::string extension_pattern(std::string_view extension) {
@@ -196,19 +194,19 @@ Plugin make_dialog_plugin(Backend backend) {
     auto shared = std::make_shared<Backend>(std::move(backend));
     auto file_command = [shared](FileAction action) {
         return [shared, action](const Call& call) {
-            FileRequestOutcome parsed = parse_file_request(action, call.request);
-            if (!parsed.request) return answer_error(parsed.error);
-            return shared->file(*parsed.request, call.host);
+            Result<FileRequest> parsed = parse_file_request(action, call.request);
+            if (!parsed) return answer_error(parsed.error());
+            return shared->file(*parsed, call.host);
         };
     };
     Plugin plugin{"dialog", {}, {}};
     plugin.commands.push_back({"open", file_command(FileAction::open)});
     plugin.commands.push_back({"save", file_command(FileAction::save)});
     plugin.commands.push_back({"message", [shared](const Call& call) {
-                                   MessageRequestOutcome parsed =
+                                   Result<MessageRequest> parsed =
                                        parse_message_request(call.request);
-                                   if (!parsed.request) return answer_error(parsed.error);
-                                   return shared->message(*parsed.request, call.host);
+                                   if (!parsed) return answer_error(parsed.error());
+                                   return shared->message(*parsed, call.host);
                                }});
     return plugin;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform::dialog {
@@ -63,18 +64,10 @@ inline constexpr std::string_view no_answer_text =
     "No dialog answer is queued: set ZENTALLY_DIALOG_ANSWERS to a file of answers, one JSON "
     "value per line.";
 
-// The arguments of "open" and "save"; the refusal text when they are malformed.
-struct FileRequestOutcome {
-    std::optional<FileRequest> request;
-    std::string error;
-};
-FileRequestOutcome parse_file_request(FileAction action, const Request& request);
-
-struct MessageRequestOutcome {
-    std::optional<MessageRequest> request;
-    std::string error;
-};
-MessageRequestOutcome parse_message_request(const Request& request);
+// The arguments of "open", "save" and "message"; they fail with the refusal text when they are
+// malformed.
+Result<FileRequest> parse_file_request(FileAction action, const Request& request);
+Result<MessageRequest> parse_message_request(const Request& request);
 
 // A GTK file-name pattern that matches the extension in any letter case: "csv" gives
 // "*.[cC][sS][vV]"; "*" gives "*".

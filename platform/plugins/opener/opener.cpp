@@ -14,19 +14,19 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string take_error(GError* error) {
+Error take_error(GError* error) {
     std::string text = error != nullptr ? error->message : "unknown error";
     if (error != nullptr) g_error_free(error);
-    return text;
+    return fail(std::move(text));
 }
 
-std::optional<std::string> launch_default(const std::string& uri) {
+Result<void> launch_default(const std::string& uri) {
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
     return take_error(error);
 }
 
-std::optional<std::string> show_in_file_manager(const fs::path& path) {
+Result<void> show_in_file_manager(const fs::path& path) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
     if (uri == nullptr) return take_error(error);
@@ -44,15 +44,15 @@ std::optional<std::string> show_in_file_manager(const fs::path& path) {
     g_object_unref(bus);
     if (reply == nullptr) return take_error(error);
     g_variant_unref(reply);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> reveal_in_folder(const fs::path& path) {
-    if (!show_in_file_manager(path)) return std::nullopt;
+Result<void> reveal_in_folder(const fs::path& path) {
+    if (show_in_file_manager(path)) return {};
     GError* error = nullptr;
     gchar* folder = g_filename_to_uri(path.parent_path().c_str(), nullptr, &error);
     if (folder == nullptr) return take_error(error);
-    std::optional<std::string> failed = launch_default(folder);
+    Result<void> failed = launch_default(folder);
     g_free(folder);
     return failed;
 }
@@ -73,13 +73,13 @@ Launcher desktop_launcher() {
 
 Launcher recording_launcher(fs::path log) {
     auto mutex = std::make_shared<std::mutex>();
-    auto record = [mutex, log](const Json& line) -> std::optional<std::string> {
-        if (log.empty()) return std::nullopt;
+    auto record = [mutex, log](const Json& line) -> Result<void> {
+        if (log.empty()) return {};
         std::lock_guard lock(*mutex);
         std::ofstream out(log, std::ios::app);
         out << json_text(line) << '\n';
-        if (!out) return "could not write " + log.string();
-        return std::nullopt;
+        if (!out) return fail("could not write " + log.string());
+        return {};
     };
     return Launcher{[record](const std::string& url) {
                         return record({{"command", "open_url"}, {"url", url}});
@@ -175,8 +175,8 @@ Plugin make_opener_plugin(Launcher launcher) {
                  return answer_error("Not allowed to open url " + url + " with " +
                                      with->get<std::string>());
              }
-             if (auto error = shared->open_url(url)) {
-                 return answer_error("Could not open " + url + ": " + *error);
+             if (Result<void> opened = shared->open_url(url); !opened) {
+                 return answer_error("Could not open " + url + ": " + opened.error());
              }
              return answer_json(nullptr);
          }});
@@ -193,8 +193,8 @@ Plugin make_opener_plugin(Launcher launcher) {
                  return answer_error("Could not reveal " + path.string() +
                                      ": no such file or folder");
              }
-             if (auto error = shared->reveal(path)) {
-                 return answer_error("Could not reveal " + path.string() + ": " + *error);
+             if (Result<void> revealed = shared->reveal(path); !revealed) {
+                 return answer_error("Could not reveal " + path.string() + ": " + revealed.error());
              }
              return answer_json(nullptr);
          }});

@@ -6,19 +6,19 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform::opener {
 
-// Each answers nothing, or the reason it failed.
+// Each fails with the reason the desktop gave.
 struct Launcher {
-    std::function<std::optional<std::string>(const std::string& url)> open_url;
-    std::function<std::optional<std::string>(const std::filesystem::path& path)> reveal;
+    std::function<Result<void>(const std::string& url)> open_url;
+    std::function<Result<void>(const std::filesystem::path& path)> reveal;
 };
 
 // Through GIO: the default handler of the address's scheme; for reveal the file manager's

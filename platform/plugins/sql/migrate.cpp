@@ -31,18 +31,18 @@ std::string create_table_sql() {
            ");";
 }
 
-std::optional<std::string> read_applied(sqlite3* db, std::vector<Applied>& applied,
-                                        std::optional<std::int64_t>& half_applied) {
+Result<void> read_applied(sqlite3* db, std::vector<Applied>& applied,
+                          std::optional<std::int64_t>& half_applied) {
     std::string sql = "SELECT version, checksum, success FROM " + std::string(migrations_table) +
                       " ORDER BY version";
     Statement stmt;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.out(), nullptr) != SQLITE_OK) {
-        return database_error(db);
+        return fail(database_error(db));
     }
     for (;;) {
         int step = sqlite3_step(stmt.get());
         if (step == SQLITE_DONE) break;
-        if (step != SQLITE_ROW) return database_error(db);
+        if (step != SQLITE_ROW) return fail(database_error(db));
         std::int64_t version = sqlite3_column_int64(stmt.get(), 0);
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 1));
         int size = sqlite3_column_bytes(stmt.get(), 1);
@@ -50,24 +50,23 @@ std::optional<std::string> read_applied(sqlite3* db, std::vector<Applied>& appli
         applied.push_back(
             Applied{version, blob ? std::string(blob, static_cast<std::size_t>(size)) : ""});
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> record(sqlite3* db, const Migration& migration,
-                                  const std::string& checksum) {
+Result<void> record(sqlite3* db, const Migration& migration, const std::string& checksum) {
     std::string sql = "INSERT INTO " + std::string(migrations_table) +
                       " (version, description, success, checksum, execution_time)"
                       " VALUES (?1, ?2, TRUE, ?3, -1)";
     Statement stmt;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.out(), nullptr) != SQLITE_OK) {
-        return database_error(db);
+        return fail(database_error(db));
     }
     sqlite3_bind_int64(stmt.get(), 1, migration.version);
     sqlite3_bind_text64(stmt.get(), 2, migration.description.data(), migration.description.size(),
                         SQLITE_TRANSIENT, SQLITE_UTF8);
     sqlite3_bind_blob64(stmt.get(), 3, checksum.data(), checksum.size(), SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt.get()) != SQLITE_DONE) return database_error(db);
-    return std::nullopt;
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) return fail(database_error(db));
+    return {};
 }
 
 void record_time(sqlite3* db, std::int64_t version, std::int64_t nanoseconds) {
@@ -82,50 +81,49 @@ void record_time(sqlite3* db, std::int64_t version, std::int64_t nanoseconds) {
 
 // Inside the step's write transaction, each migration under a savepoint of its own, so that a
 // failing one leaves the ones before it applied.
-std::optional<std::string> apply(sqlite3* db, const Migration& migration,
-                                 const std::string& checksum) {
+Result<void> apply(sqlite3* db, const Migration& migration, const std::string& checksum) {
     auto started = std::chrono::steady_clock::now();
-    if (auto error = exec_all(db, "SAVEPOINT migration")) return error;
-    std::optional<std::string> error = exec_all(db, migration.sql);
-    if (!error) error = record(db, migration, checksum);
-    if (error) {
+    if (auto error = exec_all(db, "SAVEPOINT migration")) return fail(*error);
+    Result<void> done;
+    if (auto error = exec_all(db, migration.sql)) done = fail(*error);
+    if (done) done = record(db, migration, checksum);
+    if (!done) {
         // Some failures end the whole transaction; then there is no savepoint left to undo.
         if (!sqlite3_get_autocommit(db)) {
             exec_all(db, "ROLLBACK TO migration");
             exec_all(db, "RELEASE migration");
         }
-        return "while executing migration " + std::to_string(migration.version) + ": " + *error;
+        return fail("while executing migration " + std::to_string(migration.version) + ": " +
+                    done.error());
     }
-    if (auto released = exec_all(db, "RELEASE migration")) return released;
+    if (auto released = exec_all(db, "RELEASE migration")) return fail(*released);
     auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - started);
     record_time(db, migration.version, took.count());
-    return std::nullopt;
+    return {};
 }
 
-struct StepOutcome {
-    std::optional<std::string> refusal;
-    bool keep = false;  // commit what was done (migrations applied before a failing one)
-};
-
-StepOutcome check_and_apply(sqlite3* db, const std::vector<Migration>& migrations) {
-    if (auto error = exec_all(db, create_table_sql())) return {error};
+// Fails with the refusal; `keep` tells whether what was done is to be committed (migrations
+// applied before a failing one).
+Result<void> check_and_apply(sqlite3* db, const std::vector<Migration>& migrations, bool& keep) {
+    if (auto error = exec_all(db, create_table_sql())) return fail(*error);
 
     std::vector<Applied> applied;
     std::optional<std::int64_t> half_applied;
-    if (auto error = read_applied(db, applied, half_applied)) return {error};
+    if (Result<void> read = read_applied(db, applied, half_applied); !read) return read;
     if (half_applied) {
-        return {"migration " + std::to_string(*half_applied) +
-                " is partially applied; repair the database by hand and remove its row from the " +
-                std::string(migrations_table) + " table"};
+        return fail(
+            "migration " + std::to_string(*half_applied) +
+            " is partially applied; repair the database by hand and remove its row from the " +
+            std::string(migrations_table) + " table");
     }
 
     std::set<std::int64_t> known;
     for (const Migration& m : migrations) known.insert(m.version);
     for (const Applied& a : applied) {
         if (!known.contains(a.version)) {
-            return {"migration " + std::to_string(a.version) +
-                    " was previously applied but is missing in the resolved migrations"};
+            return fail("migration " + std::to_string(a.version) +
+                        " was previously applied but is missing in the resolved migrations");
         }
     }
 
@@ -135,14 +133,18 @@ StepOutcome check_and_apply(sqlite3* db, const std::vector<Migration>& migration
                                   [&](const Applied& a) { return a.version == migration.version; });
         if (found != applied.end()) {
             if (found->checksum != checksum) {
-                return {"migration " + std::to_string(migration.version) +
-                        " was previously applied but has been modified"};
+                return fail("migration " + std::to_string(migration.version) +
+                            " was previously applied but has been modified");
             }
             continue;
         }
-        if (auto error = apply(db, migration, checksum)) return {error, true};
+        if (Result<void> applied_one = apply(db, migration, checksum); !applied_one) {
+            keep = true;
+            return applied_one;
+        }
     }
-    return {std::nullopt, true};
+    keep = true;
+    return {};
 }
 
 }  // namespace
@@ -164,24 +166,26 @@ std::string to_hex(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> migrate(sqlite3* db, std::vector<Migration> migrations) {
+Result<void> migrate(sqlite3* db, std::vector<Migration> migrations) {
     std::sort(migrations.begin(), migrations.end(),
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
     // Another program may be opening the same file at this moment, a new one included: what is
     // applied is read and the rest applied under one write lock, for which the busy time-out
     // waits, so each migration runs once.
-    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return error;
-    StepOutcome outcome = check_and_apply(db, migrations);
-    if (sqlite3_get_autocommit(db)) return outcome.refusal;  // the failure ended the transaction
-    if (outcome.keep) {
+    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return fail(*error);
+    bool keep = false;
+    Result<void> outcome = check_and_apply(db, migrations, keep);
+    if (sqlite3_get_autocommit(db)) return outcome;  // the failure ended the transaction
+    if (keep) {
         if (auto error = exec_all(db, "COMMIT")) {
             exec_all(db, "ROLLBACK");
-            return outcome.refusal ? outcome.refusal : error;
+            if (!outcome) return outcome;
+            return fail(*error);
         }
     } else {
         exec_all(db, "ROLLBACK");
     }
-    return outcome.refusal;
+    return outcome;
 }
 
 }  // namespace zt::platform::sql

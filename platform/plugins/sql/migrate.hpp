@@ -2,16 +2,15 @@
 
 #include <sqlite3.h>
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/plugins/sql/sql.hpp"
+#include "platform/result.hpp"
 
 namespace zt::platform::sql {
 
-// Applies and checks `migrations` on an open connection; answers the refusal, if any. Migrations
+// Applies and checks `migrations` on an open connection; fails with the refusal. Migrations
 // applied before a failing one stay applied.
-std::optional<std::string> migrate(sqlite3* db, std::vector<Migration> migrations);
+Result<void> migrate(sqlite3* db, std::vector<Migration> migrations);
 
 }  // namespace zt::platform::sql

@@ -12,6 +12,7 @@
 #include "platform/config.hpp"
 #include "platform/plugins/sql/migrate.hpp"
 #include "platform/plugins/sql/sqlite_util.hpp"
+#include "platform/result.hpp"
 
 namespace zt::platform::sql {
 namespace {
@@ -33,26 +34,22 @@ struct Connection {
     Clock::time_point last_used;
 };
 
-struct OpenOutcome {
-    std::optional<Connection> connection;
-    std::string error;
-};
-
 // Switching to write-ahead logging takes an exclusive lock for which SQLite does not wait while
 // another program reads the new file at that moment, so the switch is tried again within the
 // busy time-out.
-std::optional<std::string> switch_to_wal(sqlite3* db) {
+Result<void> switch_to_wal(sqlite3* db) {
     auto deadline = Clock::now() + std::chrono::milliseconds(busy_timeout_ms);
     for (;;) {
         std::optional<std::string> error = exec_all(db, "PRAGMA journal_mode = WAL");
-        if (!error || (sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || Clock::now() >= deadline) {
-            return error;
+        if (!error) return {};
+        if ((sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || Clock::now() >= deadline) {
+            return fail(*error);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
-OpenOutcome open_connection(const std::filesystem::path& path) {
+Result<Connection> open_connection(const std::filesystem::path& path) {
     std::error_code ec;
     // A file this plugin creates (or finds empty) gets write-ahead-log journaling.
     bool fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
@@ -62,18 +59,19 @@ OpenOutcome open_connection(const std::filesystem::path& path) {
     if (rc != SQLITE_OK) {
         std::string error = db ? database_error(db) : "error returned from database: out of memory";
         sqlite3_close(db);
-        return {std::nullopt, error};
+        return fail(error);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
-    std::optional<std::string> error = exec_all(db, "PRAGMA foreign_keys = ON");
-    if (!error && fresh) error = switch_to_wal(db);
-    if (error) {
+    Result<void> ready;
+    if (auto error = exec_all(db, "PRAGMA foreign_keys = ON")) ready = fail(*error);
+    if (ready && fresh) ready = switch_to_wal(db);
+    if (!ready) {
         sqlite3_close(db);
-        return {std::nullopt, *error};
+        return std::move(ready).take_error();
     }
     auto now = Clock::now();
-    return {Connection{db, now, now}, {}};
+    return Connection{db, now, now};
 }
 
 // At most `max_connections` connections to one file, handed out one caller at a time.
@@ -82,17 +80,17 @@ public:
     explicit Pool(std::filesystem::path path) : path_(std::move(path)) {}
     ~Pool() { close(); }
 
-    OpenOutcome acquire() {
+    Result<Connection> acquire() {
         std::unique_lock lock(mutex_);
         auto deadline = Clock::now() + acquire_timeout;
         for (;;) {
-            if (closed_) return {std::nullopt, "the database pool is closed"};
+            if (closed_) return fail("the database pool is closed");
             while (!idle_.empty()) {
                 Connection c = idle_.back();
                 idle_.pop_back();
                 auto now = Clock::now();
                 if (now - c.last_used < idle_timeout && now - c.opened < max_lifetime) {
-                    return {c, {}};
+                    return c;
                 }
                 sqlite3_close(c.db);
                 --open_;
@@ -100,8 +98,8 @@ public:
             if (open_ < max_connections) {
                 ++open_;
                 lock.unlock();
-                OpenOutcome opened = open_connection(path_);
-                if (!opened.connection) {
+                Result<Connection> opened = open_connection(path_);
+                if (!opened) {
                     lock.lock();
                     --open_;
                     available_.notify_one();
@@ -109,7 +107,7 @@ public:
                 return opened;
             }
             if (available_.wait_until(lock, deadline) == std::cv_status::timeout) {
-                return {std::nullopt, "pool timed out while waiting for an open connection"};
+                return fail("pool timed out while waiting for an open connection");
             }
         }
     }
@@ -219,14 +217,14 @@ Answer SqlStore::load(const std::string& url) {
         }
     }
     {
-        OpenOutcome opened = pool->acquire();
-        if (!opened.connection) return answer_error(opened.error);
-        Lease lease(pool, *opened.connection);
+        Result<Connection> opened = pool->acquire();
+        if (!opened) return answer_error(opened.error());
+        Lease lease(pool, *opened);
         if (has_pending) {
-            if (auto refusal = migrate(lease.db(), std::move(pending))) {
+            if (Result<void> migrated = migrate(lease.db(), std::move(pending)); !migrated) {
                 // A refused load opens nothing; the migrations stay for the next attempt.
                 pool->close();
-                return answer_error(*refusal);
+                return answer_error(migrated.error());
             }
         }
     }
@@ -239,9 +237,9 @@ Answer SqlStore::load(const std::string& url) {
 Answer SqlStore::execute(const std::string& url, const std::string& query, const Json& values) {
     auto pool = state_->find(url);
     if (!pool) return answer_error(not_loaded(url));
-    OpenOutcome opened = pool->acquire();
-    if (!opened.connection) return answer_error(opened.error);
-    Lease lease(pool, *opened.connection);
+    Result<Connection> opened = pool->acquire();
+    if (!opened) return answer_error(opened.error());
+    Lease lease(pool, *opened);
     RunOutcome outcome = run_statements(lease.db(), query, values, nullptr);
     if (outcome.error) return answer_error(*outcome.error);
     std::string pair(1, '[');
@@ -255,9 +253,9 @@ Answer SqlStore::execute(const std::string& url, const std::string& query, const
 Answer SqlStore::select(const std::string& url, const std::string& query, const Json& values) {
     auto pool = state_->find(url);
     if (!pool) return answer_error(not_loaded(url));
-    OpenOutcome opened = pool->acquire();
-    if (!opened.connection) return answer_error(opened.error);
-    Lease lease(pool, *opened.connection);
+    Result<Connection> opened = pool->acquire();
+    if (!opened) return answer_error(opened.error());
+    Lease lease(pool, *opened);
     std::string rows;
     RunOutcome outcome = run_statements(lease.db(), query, values, &rows);
     if (outcome.error) return answer_error(*outcome.error);

@@ -143,12 +143,11 @@ TextFetch fetch_text(std::string_view url, const AddressPolicy& policy, std::str
     return result;
 }
 
-std::optional<std::string> download_to_fd(std::string_view url, const AddressPolicy& policy,
-                                          std::string_view user_agent, int fd,
-                                          const DownloadEvents& events) {
-    if (auto refusal = refuse_address(url, policy)) return refusal;
+Result<void> download_to_fd(std::string_view url, const AddressPolicy& policy,
+                            std::string_view user_agent, int fd, const DownloadEvents& events) {
+    if (auto refusal = refuse_address(url, policy)) return fail(*refusal);
     Easy curl = new_easy();
-    if (!curl) return "the transfer could not be set up";
+    if (!curl) return fail("the transfer could not be set up");
     char error_buffer[CURL_ERROR_SIZE] = {};
     common_options(curl.get(), url, policy, user_agent, error_buffer);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, stall_limit_bytes);
@@ -158,16 +157,16 @@ std::optional<std::string> download_to_fd(std::string_view url, const AddressPol
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(curl.get());
     if (sink.refused_status != 0) {
-        return "the server answered HTTP " + std::to_string(sink.refused_status);
+        return fail("the server answered HTTP " + std::to_string(sink.refused_status));
     }
-    if (!sink.write_error.empty()) return sink.write_error;
-    if (code != CURLE_OK) return transfer_error(code, error_buffer);
+    if (!sink.write_error.empty()) return fail(sink.write_error);
+    if (code != CURLE_OK) return fail(transfer_error(code, error_buffer));
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (!is_success(status)) return "the server answered HTTP " + std::to_string(status);
+    if (!is_success(status)) return fail("the server answered HTTP " + std::to_string(status));
     // An empty body never reached the writer.
     announce(sink);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace zt::platform::updater

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/plugins/updater/manifest.hpp"
+#include "platform/result.hpp"
 
 namespace zt::platform::updater {
 
@@ -29,10 +30,9 @@ struct DownloadEvents {
     std::function<void(std::size_t chunk_length)> progress;
 };
 
-// Writes the body of a 2xx answer to `fd`; answers nothing, or the reason it failed (an HTTP
-// status of another kind among them).
-std::optional<std::string> download_to_fd(std::string_view url, const AddressPolicy& policy,
-                                          std::string_view user_agent, int fd,
-                                          const DownloadEvents& events);
+// Writes the body of a 2xx answer to `fd`; fails with the reason (an HTTP status of another kind
+// among them).
+Result<void> download_to_fd(std::string_view url, const AddressPolicy& policy,
+                            std::string_view user_agent, int fd, const DownloadEvents& events);
 
 }  // namespace zt::platform::updater

@@ -12,10 +12,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-ManifestOutcome failure(std::string text) {
-    return {std::nullopt, std::move(text)};
-}
-
 std::string field_error(std::string_view path) {
     return "The update manifest's \"" + std::string(path) + "\" is missing or not a text.";
 }
@@ -64,51 +60,50 @@ std::optional<std::string> refuse_address(std::string_view url, const AddressPol
     return "The update address \"" + std::string(url) + "\" is not a secure (https) address.";
 }
 
-ManifestOutcome parse_manifest(std::string_view json_text, std::string_view target,
-                               const AddressPolicy& policy) {
+Result<UpdateManifest> parse_manifest(std::string_view json_text, std::string_view target,
+                                      const AddressPolicy& policy) {
     Json root;
     try {
         root = Json::parse(json_text);
     } catch (const std::exception& error) {
-        return failure(std::string("Could not read the update manifest: ") + error.what());
+        return fail(std::string("Could not read the update manifest: ") + error.what());
     }
-    if (!root.is_object()) return failure("The update manifest is not a JSON object.");
+    if (!root.is_object()) return fail("The update manifest is not a JSON object.");
 
     UpdateManifest manifest;
     std::optional<std::string> version;
-    if (!read_text(root, "version", false, version)) return failure(field_error("version"));
+    if (!read_text(root, "version", false, version)) return fail(field_error("version"));
     auto parsed = parse_version(*version);
     if (!parsed) {
-        return failure("The update manifest's version \"" + *version +
-                       "\" is not a version number.");
+        return fail("The update manifest's version \"" + *version + "\" is not a version number.");
     }
     manifest.version = *version;
     manifest.parsed_version = std::move(*parsed);
-    if (!read_text(root, "notes", true, manifest.notes)) return failure(field_error("notes"));
+    if (!read_text(root, "notes", true, manifest.notes)) return fail(field_error("notes"));
     if (!read_text(root, "pub_date", true, manifest.pub_date)) {
-        return failure(field_error("pub_date"));
+        return fail(field_error("pub_date"));
     }
 
     auto platforms = root.find("platforms");
     if (platforms == root.end() || !platforms->is_object()) {
-        return failure("The update manifest's \"platforms\" is missing or not an object.");
+        return fail("The update manifest's \"platforms\" is missing or not an object.");
     }
     auto entry = platforms->find(std::string(target));
     if (entry == platforms->end() || !entry->is_object()) {
-        return failure("The update manifest offers no package for " + std::string(target) + ".");
+        return fail("The update manifest offers no package for " + std::string(target) + ".");
     }
     const std::string prefix = "platforms." + std::string(target) + ".";
     std::optional<std::string> url;
     std::optional<std::string> signature;
-    if (!read_text(*entry, "url", false, url)) return failure(field_error(prefix + "url"));
+    if (!read_text(*entry, "url", false, url)) return fail(field_error(prefix + "url"));
     if (!read_text(*entry, "signature", false, signature)) {
-        return failure(field_error(prefix + "signature"));
+        return fail(field_error(prefix + "signature"));
     }
-    if (auto refusal = refuse_address(*url, policy)) return failure(*refusal);
+    if (auto refusal = refuse_address(*url, policy)) return fail(*refusal);
     manifest.url = std::move(*url);
     manifest.signature = std::move(*signature);
     manifest.raw_json = std::string(json_text);
-    return {std::move(manifest), {}};
+    return manifest;
 }
 
 std::optional<std::string> refuse_signed_version(std::string_view trusted_comment,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/plugins/updater/version.hpp"
+#include "platform/result.hpp"
 
 namespace zt::platform::updater {
 
@@ -32,14 +33,10 @@ struct UpdateManifest {
     std::string raw_json;
 };
 
-struct ManifestOutcome {
-    std::optional<UpdateManifest> manifest;
-    std::string error;
-};
-
-// `target` is the platforms key of this build ("linux-x86_64").
-ManifestOutcome parse_manifest(std::string_view json_text, std::string_view target,
-                               const AddressPolicy& policy);
+// `target` is the platforms key of this build ("linux-x86_64"); fails with the sentence that says
+// what is wrong.
+Result<UpdateManifest> parse_manifest(std::string_view json_text, std::string_view target,
+                                      const AddressPolicy& policy);
 
 // A release is signed with the trusted comment "zentally " followed by the manifest's version
 // text, which binds the offered version to the package. Nothing when the comment names exactly

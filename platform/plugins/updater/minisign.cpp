@@ -142,23 +142,23 @@ std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
     return text;
 }
 
-std::optional<std::string> verify_trusted_comment(const Signature& sig, const PublicKey& key) {
-    if (auto refusal = refuse_key(sig, key)) return refusal;
+Result<void> verify_trusted_comment(const Signature& sig, const PublicKey& key) {
+    if (auto refusal = refuse_key(sig, key)) return fail(*refusal);
     // minisign's global signature covers the 64 signature bytes followed by the comment.
     std::vector<unsigned char> global(sig.signature.begin(), sig.signature.end());
     global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
     if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
                                     key.key.data()) != 0) {
-        return "The update's trusted comment does not carry a valid signature.";
+        return fail("The update's trusted comment does not carry a valid signature.");
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> verify_file(const std::filesystem::path& file, const Signature& sig,
-                                       const PublicKey& key) {
-    if (auto refusal = refuse_key(sig, key)) return refusal;
+Result<void> verify_file(const std::filesystem::path& file, const Signature& sig,
+                         const PublicKey& key) {
+    if (auto refusal = refuse_key(sig, key)) return fail(*refusal);
     std::ifstream in(file, std::ios::binary);
-    if (!in) return "Could not verify the update: " + std::string(std::strerror(errno));
+    if (!in) return fail("Could not verify the update: " + std::string(std::strerror(errno)));
 
     std::vector<unsigned char> message;
     if (sig.prehashed) {
@@ -175,11 +175,13 @@ std::optional<std::string> verify_file(const std::filesystem::path& file, const 
     } else {
         message.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (in.bad()) return "Could not verify the update: the downloaded file could not be read.";
+    if (in.bad()) {
+        return fail("Could not verify the update: the downloaded file could not be read.");
+    }
 
     if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(),
                                     key.key.data()) != 0) {
-        return "The update's signature does not match the downloaded file.";
+        return fail("The update's signature does not match the downloaded file.");
     }
     return verify_trusted_comment(sig, key);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.hpp"
+
 namespace zt::platform::updater {
 
 struct PublicKey {
@@ -39,14 +41,14 @@ std::optional<Signature> parse_signature(std::string_view base64_file);
 // The key id as minisign prints it: 16 upper-case hexadecimal digits, last byte first.
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id);
 
-// Answers nothing when the trusted comment carries a good global signature of `key`, else the
+// Passes when the trusted comment carries a good global signature of `key`, else fails with the
 // sentence that says what is wrong. It needs no file, so an offer can be judged before its
 // download.
-std::optional<std::string> verify_trusted_comment(const Signature& sig, const PublicKey& key);
+Result<void> verify_trusted_comment(const Signature& sig, const PublicKey& key);
 
-// Answers nothing when the file carries a good signature of `key` (its trusted comment
-// included), else the sentence that says what is wrong.
-std::optional<std::string> verify_file(const std::filesystem::path& file, const Signature& sig,
-                                       const PublicKey& key);
+// Passes when the file carries a good signature of `key` (its trusted comment included), else
+// fails with the sentence that says what is wrong.
+Result<void> verify_file(const std::filesystem::path& file, const Signature& sig,
+                         const PublicKey& key);
 
 }  // namespace zt::platform::updater

@@ -84,10 +84,10 @@ Answer check(State& state) {
             last_error = "the server answered HTTP " + std::to_string(fetched.status);
             continue;
         }
-        ManifestOutcome parsed =
+        Result<UpdateManifest> parsed =
             parse_manifest(fetched.body, state.options.target, state.options.policy);
-        if (!parsed.manifest) return answer_error(parsed.error);
-        const UpdateManifest& manifest = *parsed.manifest;
+        if (!parsed) return answer_error(parsed.error());
+        const UpdateManifest& manifest = *parsed;
 
         auto current = parse_version(state.options.current_version);
         if (!current) return answer_error(not_a_running_version(state.options.current_version));
@@ -125,45 +125,46 @@ struct Keys {
 
 // Also refuses an offer whose signed version is not the offered one, before anything is
 // downloaded: the version a manifest names is only believed when the key signed it.
-std::optional<std::string> read_keys(const State& state, const Offer& offer, Keys& keys) {
+Result<Keys> read_keys(const State& state, const Offer& offer) {
     auto key = parse_public_key(state.options.pubkey);
-    if (!key) return "The program's update key is not a minisign public key.";
+    if (!key) return fail("The program's update key is not a minisign public key.");
     auto signature = parse_signature(offer.manifest.signature);
-    if (!signature) return "The update's signature is not a minisign signature.";
-    if (auto error = verify_trusted_comment(*signature, *key)) return error;
-    if (auto error = refuse_signed_version(signature->trusted_comment, offer.manifest,
-                                           state.options.current_version)) {
-        return error;
+    if (!signature) return fail("The update's signature is not a minisign signature.");
+    if (Result<void> verified = verify_trusted_comment(*signature, *key); !verified) {
+        return std::move(verified).take_error();
     }
-    keys = {*key, *signature};
-    return std::nullopt;
+    if (auto refusal = refuse_signed_version(signature->trusted_comment, offer.manifest,
+                                             state.options.current_version)) {
+        return fail(*refusal);
+    }
+    return Keys{*key, *signature};
 }
 
 // Streams the package into a new private folder and verifies it; the folder is removed again
 // unless the file passed.
-std::optional<std::string> download(State& state, std::uint64_t id,
-                                    std::optional<std::uint64_t> channel, Host& host) {
+Result<void> download(State& state, std::uint64_t id, std::optional<std::uint64_t> channel,
+                      Host& host) {
     auto offer = find_offer(state, id);
-    if (!offer) return unknown_offer();
-    Keys keys;
-    if (auto error = read_keys(state, *offer, keys)) return error;
+    if (!offer) return fail(unknown_offer());
+    Result<Keys> keys = read_keys(state, *offer);
+    if (!keys) return std::move(keys).take_error();
 
     fs::path root = state.options.temp_root;
     if (root.empty()) {
         std::error_code ec;
         root = fs::temp_directory_path(ec);
-        if (ec) return "Could not download the update: " + ec.message();
+        if (ec) return fail("Could not download the update: " + ec.message());
     }
     std::string pattern = (root / "zentally-update-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        return "Could not download the update: " + os_error();
+        return fail("Could not download the update: " + os_error());
     }
     Offer done = *offer;
     done.folder = pattern;
     done.package = done.folder / "package";
-    auto give_up = [&](std::string reason) {
+    auto give_up = [&](std::string reason) -> Result<void> {
         State::remove_folder(done);
-        return std::optional<std::string>(std::move(reason));
+        return fail(std::move(reason));
     };
 
     Fd fd(::open(done.package.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -179,23 +180,26 @@ std::optional<std::string> download(State& state, std::uint64_t id,
     events.progress = [&](std::size_t chunk) {
         send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
     };
-    if (auto error = download_to_fd(offer->manifest.url, state.options.policy, state.user_agent,
-                                    fd.get(), events)) {
-        return give_up("Could not download the update: " + *error);
+    if (Result<void> fetched = download_to_fd(offer->manifest.url, state.options.policy,
+                                              state.user_agent, fd.get(), events);
+        !fetched) {
+        return give_up("Could not download the update: " + fetched.error());
     }
     if (::fsync(fd.get()) != 0 || !fd.reset()) {
         return give_up("Could not download the update: " + os_error());
     }
     send({{"event", "Finished"}});
 
-    if (auto error = verify_file(done.package, keys.signature, keys.key)) return give_up(*error);
+    if (Result<void> verified = verify_file(done.package, keys->signature, keys->key); !verified) {
+        return give_up(verified.error());
+    }
 
     std::lock_guard lock(state.mutex);
     auto found = state.offers.find(id);
     if (found == state.offers.end()) return give_up(unknown_offer());
     State::remove_folder(found->second);
     found->second = done;
-    return std::nullopt;
+    return {};
 }
 
 fs::path running_executable(std::string& error) {
@@ -214,7 +218,7 @@ fs::path running_executable(std::string& error) {
 
 // Copies `package` next to `target` and renames the copy over it, so the target is at every
 // moment either the old program or the whole new one.
-std::optional<std::string> replace_file(const fs::path& package, const fs::path& target) {
+Result<void> replace_file(const fs::path& package, const fs::path& target) {
     struct stat old_stat {};
     mode_t mode = 0755;
     if (::stat(target.c_str(), &old_stat) == 0) mode = old_stat.st_mode & 07777;
@@ -222,11 +226,11 @@ std::optional<std::string> replace_file(const fs::path& package, const fs::path&
     std::string temp =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) return os_error();
-    auto give_up = [&]() {
+    if (out.get() < 0) return fail(os_error());
+    auto give_up = [&]() -> Result<void> {
         std::string reason = os_error();
         ::unlink(temp.c_str());
-        return std::optional<std::string>(reason);
+        return fail(std::move(reason));
     };
     Fd in(::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.get() < 0) return give_up();
@@ -249,26 +253,29 @@ std::optional<std::string> replace_file(const fs::path& package, const fs::path&
     if (::rename(temp.c_str(), target.c_str()) != 0) return give_up();
     Fd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> install(State& state, std::uint64_t id) {
+Result<void> install(State& state, std::uint64_t id) {
     auto offer = find_offer(state, id);
-    if (!offer) return unknown_offer();
-    if (offer->package.empty()) return "The update has not been downloaded yet.";
-    Keys keys;
-    if (auto error = read_keys(state, *offer, keys)) return error;
+    if (!offer) return fail(unknown_offer());
+    if (offer->package.empty()) return fail("The update has not been downloaded yet.");
+    Result<Keys> keys = read_keys(state, *offer);
+    if (!keys) return std::move(keys).take_error();
     // The file is checked again right before it replaces anything.
-    if (auto error = verify_file(offer->package, keys.signature, keys.key)) return error;
+    if (Result<void> verified = verify_file(offer->package, keys->signature, keys->key);
+        !verified) {
+        return verified;
+    }
 
     fs::path target = state.options.install_target;
     if (target.empty()) {
         std::string error;
         target = running_executable(error);
-        if (target.empty()) return "Could not install the update: " + error;
+        if (target.empty()) return fail("Could not install the update: " + error);
     }
-    if (auto error = replace_file(offer->package, target)) {
-        return "Could not install the update: " + *error;
+    if (Result<void> replaced = replace_file(offer->package, target); !replaced) {
+        return fail("Could not install the update: " + replaced.error());
     }
     {
         std::lock_guard lock(state.mutex);
@@ -281,7 +288,7 @@ std::optional<std::string> install(State& state, std::uint64_t id) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    return std::nullopt;
+    return {};
 }
 
 constexpr ArgSpec download_args[] = {{"rid", ArgKind::integer}, {"onEvent", ArgKind::any}};
@@ -309,11 +316,15 @@ Plugin make_updater_plugin(UpdaterOptions options) {
             }
             auto rid = rid_of(r.args);
             if (!rid) return answer_error(unknown_offer());
-            if (auto error = download(*state, *rid, channel_id(r.args["onEvent"]), call.host)) {
-                return answer_error(*error);
+            if (Result<void> downloaded =
+                    download(*state, *rid, channel_id(r.args["onEvent"]), call.host);
+                !downloaded) {
+                return answer_error(downloaded.error());
             }
             if (then_install) {
-                if (auto error = install(*state, *rid)) return answer_error(*error);
+                if (Result<void> installed = install(*state, *rid); !installed) {
+                    return answer_error(installed.error());
+                }
             }
             return answer_json(nullptr);
         };
@@ -331,8 +342,8 @@ Plugin make_updater_plugin(UpdaterOptions options) {
              }
              auto rid = rid_of(r.args);
              if (!rid) return answer_error(unknown_offer());
-             if (auto error = install(*state, *rid)) {
-                 return answer_error(*error);
+             if (Result<void> installed = install(*state, *rid); !installed) {
+                 return answer_error(installed.error());
              }
              return answer_json(nullptr);
          }});
