@@ -1,8 +1,8 @@
 #include "lib/headless.hpp"
 
 #include <iostream>
+#include <memory>
 
-#include "lib/dispatcher.hpp"
 #include "lib/program_setup.hpp"
 #include "platform/headless/headless.hpp"
 
@@ -16,12 +16,9 @@ int run_headless(std::istream& in, std::ostream& out) {
     }
     const platform::AppConfig& config = *built;
     platform::headless::HeadlessHost host;
-    platform::Router router(config.acl, host);
-    add_program_plugins(router, config, PluginHost::headless);
-    router.add_plugin(platform::make_app_plugin(config));
-    router.add_plugin(platform::headless::headless_event_plugin());
-    router.set_program_handler(dispatcher_handler());
-    return platform::headless::serve(router, host, in, out);
+    std::unique_ptr<platform::Router> router =
+        make_program_router(config, host, PluginHost::headless);
+    return platform::headless::serve(*router, host, in, out);
 }
 
 }  // namespace zt

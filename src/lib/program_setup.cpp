@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "lib/dispatcher.hpp"
+#include "platform/headless/headless.hpp"
 #include "platform/plugins/dialog/dialog.hpp"
 #include "platform/plugins/opener/opener.hpp"
 #include "platform/plugins/process/process.hpp"
 #include "platform/plugins/updater/updater.hpp"
+#include "platform/window.hpp"
 #include "zt_builtin_config.hpp"
 
 namespace zt {
@@ -30,8 +33,6 @@ std::filesystem::path path_from_environment(const char* name) {
     return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-}  // namespace
-
 void add_program_plugins(platform::Router& router, const platform::AppConfig& config,
                          PluginHost host) {
     platform::updater::UpdaterOptions updater;
@@ -53,6 +54,19 @@ void add_program_plugins(platform::Router& router, const platform::AppConfig& co
     platform::sql::SqlOptions sql{config.identifier, {}};
     sql.migrations[std::string(database_url)] = program_migrations();
     router.add_plugin(platform::sql::make_sql_plugin(std::move(sql)));
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Router> make_program_router(const platform::AppConfig& config,
+                                                      platform::Host& host, PluginHost plugins) {
+    auto router = std::make_unique<platform::Router>(config.acl, host);
+    router->add_plugin(platform::make_app_plugin(config));
+    router->add_plugin(plugins == PluginHost::window ? platform::window_event_plugin()
+                                                     : platform::headless::headless_event_plugin());
+    add_program_plugins(*router, config, plugins);
+    router->set_program_handler(dispatcher_handler());
+    return router;
 }
 
 }  // namespace zt

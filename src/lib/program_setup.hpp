@@ -2,6 +2,7 @@
 // What both entry points hand the platform: the built-in configuration text, the database
 // migrations and the program's plugins.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +25,11 @@ std::vector<platform::sql::Migration> program_migrations();
 // and ZENTALLY_OPENER_LOG when they are set.
 enum class PluginHost { window, headless };
 
-// Registers the plugins in the program's order: updater, process, opener, dialog, then SQL with
-// the migrations under `database_url`. The core "app" plugin and the host's own event plugin are
-// the hosts' to add. The process plugin's restart shuts `router` down first.
-void add_program_plugins(platform::Router& router, const platform::AppConfig& config,
-                         PluginHost host);
+// The program's router for either host: the core "app" plugin, the host's event plugin, then the
+// program's plugins in their order (updater, process, opener, dialog, and SQL with the migrations
+// under `database_url`), and the dispatcher for the program's commands. The process plugin's
+// restart shuts the router down first.
+std::unique_ptr<platform::Router> make_program_router(const platform::AppConfig& config,
+                                                      platform::Host& host, PluginHost plugins);
 
 }  // namespace zt

@@ -1,12 +1,12 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "lib/dispatcher.hpp"
 #include "lib/program_setup.hpp"
 #include "platform/assets.hpp"
 #include "platform/config.hpp"
@@ -42,11 +42,9 @@ int run(int argc, char** argv) {
     }
 
     platform::WindowHost host;
-    platform::Router router(config.acl, host);
-    router.add_plugin(platform::make_app_plugin(config));
-    router.add_plugin(platform::window_event_plugin());
-    add_program_plugins(router, config, PluginHost::window);
-    router.set_program_handler(dispatcher_handler());
+    std::unique_ptr<platform::Router> program =
+        make_program_router(config, host, PluginHost::window);
+    platform::Router& router = *program;
 
     platform::HostSettings settings;
     settings.identifier = config.identifier;
