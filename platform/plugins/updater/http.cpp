@@ -112,18 +112,12 @@ std::size_t write_file(char* data, std::size_t size, std::size_t count, void* us
 
 }  // namespace
 
-TextFetch fetch_text(std::string_view url, const AddressPolicy& policy, std::string_view user_agent,
-                     std::size_t max_bytes) {
-    TextFetch result;
-    if (auto refusal = refuse_address(url, policy)) {
-        result.error = *refusal;
-        return result;
-    }
+Result<TextFetch> fetch_text(std::string_view url, const AddressPolicy& policy,
+                             std::string_view user_agent, std::size_t max_bytes) {
+    if (auto refusal = refuse_address(url, policy)) return fail(*refusal);
     Easy curl = new_easy();
-    if (!curl) {
-        result.error = "the transfer could not be set up";
-        return result;
-    }
+    if (!curl) return fail("the transfer could not be set up");
+    TextFetch result;
     char error_buffer[CURL_ERROR_SIZE] = {};
     common_options(curl.get(), url, policy, user_agent, error_buffer);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, manifest_timeout_s);
@@ -132,13 +126,9 @@ TextFetch fetch_text(std::string_view url, const AddressPolicy& policy, std::str
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(curl.get());
     if (code == CURLE_WRITE_ERROR) {
-        result.error = "the answer is larger than " + std::to_string(max_bytes) + " bytes";
-        return result;
+        return fail("the answer is larger than " + std::to_string(max_bytes) + " bytes");
     }
-    if (code != CURLE_OK) {
-        result.error = transfer_error(code, error_buffer);
-        return result;
-    }
+    if (code != CURLE_OK) return fail(transfer_error(code, error_buffer));
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
     return result;
 }

@@ -15,14 +15,14 @@
 namespace zt::platform::updater {
 
 struct TextFetch {
-    long status = 0;  // 0 when the transfer failed
+    long status = 0;
     std::string body;
-    std::string error;  // curl's reason when the transfer failed
 };
 
-// At most `max_bytes` of body; a larger one fails.
-TextFetch fetch_text(std::string_view url, const AddressPolicy& policy, std::string_view user_agent,
-                     std::size_t max_bytes);
+// At most `max_bytes` of body; a larger one fails, as does a transfer that did not end with an
+// answer (with curl's reason).
+Result<TextFetch> fetch_text(std::string_view url, const AddressPolicy& policy,
+                             std::string_view user_agent, std::size_t max_bytes);
 
 struct DownloadEvents {
     // Once, before the first chunk: the body's length when the server gave it.

@@ -73,19 +73,19 @@ struct State {
 Answer check(State& state) {
     std::string last_error = "no update endpoint is configured";
     for (const std::string& endpoint : state.options.endpoints) {
-        TextFetch fetched =
+        Result<TextFetch> fetched =
             fetch_text(endpoint, state.options.policy, state.user_agent, max_manifest_bytes);
-        if (fetched.status == 0) {
-            last_error = fetched.error;
+        if (!fetched) {
+            last_error = fetched.error();
             continue;
         }
-        if (fetched.status == 204) return answer_json(nullptr);
-        if (fetched.status < 200 || fetched.status >= 300) {
-            last_error = "the server answered HTTP " + std::to_string(fetched.status);
+        if (fetched->status == 204) return answer_json(nullptr);
+        if (fetched->status < 200 || fetched->status >= 300) {
+            last_error = "the server answered HTTP " + std::to_string(fetched->status);
             continue;
         }
         Result<UpdateManifest> parsed =
-            parse_manifest(fetched.body, state.options.target, state.options.policy);
+            parse_manifest(fetched->body, state.options.target, state.options.policy);
         if (!parsed) return answer_error(parsed.error());
         const UpdateManifest& manifest = *parsed;
 
@@ -202,16 +202,12 @@ Result<void> download(State& state, std::uint64_t id, std::optional<std::uint64_
     return {};
 }
 
-fs::path running_executable(std::string& error) {
+Result<fs::path> running_executable() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
+    if (ec) return fail(ec.message());
     if (self.string().ends_with(" (deleted)")) {
-        error = "the running program's file has been removed";
-        return {};
+        return fail("the running program's file has been removed");
     }
     return self;
 }
@@ -270,9 +266,9 @@ Result<void> install(State& state, std::uint64_t id) {
 
     fs::path target = state.options.install_target;
     if (target.empty()) {
-        std::string error;
-        target = running_executable(error);
-        if (target.empty()) return fail("Could not install the update: " + error);
+        Result<fs::path> self = running_executable();
+        if (!self) return fail("Could not install the update: " + self.error());
+        target = std::move(*self);
     }
     if (Result<void> replaced = replace_file(offer->package, target); !replaced) {
         return fail("Could not install the update: " + replaced.error());
