@@ -83,20 +83,19 @@ void record_time(sqlite3* db, std::int64_t version, std::int64_t nanoseconds) {
 // failing one leaves the ones before it applied.
 Result<void> apply(sqlite3* db, const Migration& migration, const std::string& checksum) {
     auto started = std::chrono::steady_clock::now();
-    if (auto error = exec_all(db, "SAVEPOINT migration")) return fail(*error);
-    Result<void> done;
-    if (auto error = exec_all(db, migration.sql)) done = fail(*error);
+    if (Result<void> saved = exec_all(db, "SAVEPOINT migration"); !saved) return saved;
+    Result<void> done = exec_all(db, migration.sql);
     if (done) done = record(db, migration, checksum);
     if (!done) {
         // Some failures end the whole transaction; then there is no savepoint left to undo.
         if (!sqlite3_get_autocommit(db)) {
-            exec_all(db, "ROLLBACK TO migration");
-            exec_all(db, "RELEASE migration");
+            (void)exec_all(db, "ROLLBACK TO migration");
+            (void)exec_all(db, "RELEASE migration");
         }
         return fail("while executing migration " + std::to_string(migration.version) + ": " +
                     done.error());
     }
-    if (auto released = exec_all(db, "RELEASE migration")) return fail(*released);
+    if (Result<void> released = exec_all(db, "RELEASE migration"); !released) return released;
     auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - started);
     record_time(db, migration.version, took.count());
@@ -106,7 +105,7 @@ Result<void> apply(sqlite3* db, const Migration& migration, const std::string& c
 // Fails with the refusal; `keep` tells whether what was done is to be committed (migrations
 // applied before a failing one).
 Result<void> check_and_apply(sqlite3* db, const std::vector<Migration>& migrations, bool& keep) {
-    if (auto error = exec_all(db, create_table_sql())) return fail(*error);
+    if (Result<void> created = exec_all(db, create_table_sql()); !created) return created;
 
     std::vector<Applied> applied;
     std::optional<std::int64_t> half_applied;
@@ -172,18 +171,17 @@ Result<void> migrate(sqlite3* db, std::vector<Migration> migrations) {
     // Another program may be opening the same file at this moment, a new one included: what is
     // applied is read and the rest applied under one write lock, for which the busy time-out
     // waits, so each migration runs once.
-    if (auto error = exec_all(db, "BEGIN IMMEDIATE")) return fail(*error);
+    if (Result<void> begun = exec_all(db, "BEGIN IMMEDIATE"); !begun) return begun;
     bool keep = false;
     Result<void> outcome = check_and_apply(db, migrations, keep);
     if (sqlite3_get_autocommit(db)) return outcome;  // the failure ended the transaction
     if (keep) {
-        if (auto error = exec_all(db, "COMMIT")) {
-            exec_all(db, "ROLLBACK");
-            if (!outcome) return outcome;
-            return fail(*error);
+        if (Result<void> committed = exec_all(db, "COMMIT"); !committed) {
+            (void)exec_all(db, "ROLLBACK");
+            return outcome ? committed : outcome;
         }
     } else {
-        exec_all(db, "ROLLBACK");
+        (void)exec_all(db, "ROLLBACK");
     }
     return outcome;
 }

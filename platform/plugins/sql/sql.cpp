@@ -40,10 +40,9 @@ struct Connection {
 Result<void> switch_to_wal(sqlite3* db) {
     auto deadline = Clock::now() + std::chrono::milliseconds(busy_timeout_ms);
     for (;;) {
-        std::optional<std::string> error = exec_all(db, "PRAGMA journal_mode = WAL");
-        if (!error) return {};
-        if ((sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || Clock::now() >= deadline) {
-            return fail(*error);
+        Result<void> switched = exec_all(db, "PRAGMA journal_mode = WAL");
+        if (switched || (sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || Clock::now() >= deadline) {
+            return switched;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -63,8 +62,7 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
-    Result<void> ready;
-    if (auto error = exec_all(db, "PRAGMA foreign_keys = ON")) ready = fail(*error);
+    Result<void> ready = exec_all(db, "PRAGMA foreign_keys = ON");
     if (ready && fresh) ready = switch_to_wal(db);
     if (!ready) {
         sqlite3_close(db);
@@ -115,7 +113,7 @@ public:
     void release(Connection c) {
         // A statement that began a transaction and failed, or a BEGIN without its COMMIT, must
         // not carry over: the next user's saves would be answered but never committed.
-        if (!sqlite3_get_autocommit(c.db)) exec_all(c.db, "ROLLBACK");
+        if (!sqlite3_get_autocommit(c.db)) (void)exec_all(c.db, "ROLLBACK");
         const bool reusable = sqlite3_get_autocommit(c.db) != 0;
         std::lock_guard lock(mutex_);
         if (closed_ || !reusable) {
@@ -240,10 +238,10 @@ Answer SqlStore::execute(const std::string& url, const std::string& query, const
     Result<Connection> opened = pool->acquire();
     if (!opened) return answer_error(opened.error());
     Lease lease(pool, *opened);
-    RunOutcome outcome = run_statements(lease.db(), query, values, nullptr);
-    if (outcome.error) return answer_error(*outcome.error);
+    Result<std::int64_t> rows_affected = run_statements(lease.db(), query, values, nullptr);
+    if (!rows_affected) return answer_error(rows_affected.error());
     std::string pair(1, '[');
-    pair += std::to_string(outcome.rows_affected);
+    pair += std::to_string(*rows_affected);
     pair += ',';
     pair += std::to_string(sqlite3_last_insert_rowid(lease.db()));
     pair += ']';
@@ -257,8 +255,8 @@ Answer SqlStore::select(const std::string& url, const std::string& query, const 
     if (!opened) return answer_error(opened.error());
     Lease lease(pool, *opened);
     std::string rows;
-    RunOutcome outcome = run_statements(lease.db(), query, values, &rows);
-    if (outcome.error) return answer_error(*outcome.error);
+    Result<std::int64_t> ran = run_statements(lease.db(), query, values, &rows);
+    if (!ran) return answer_error(ran.error());
     return answer_value(std::move(rows));
 }
 

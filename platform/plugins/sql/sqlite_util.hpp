@@ -3,10 +3,11 @@
 
 #include <sqlite3.h>
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform::sql {
@@ -14,17 +15,13 @@ namespace zt::platform::sql {
 // "error returned from database: (code: {extended code}) {message}"
 std::string database_error(sqlite3* db);
 
-// Runs every statement of `sql` without parameters; answers the database's error text, if any.
-std::optional<std::string> exec_all(sqlite3* db, std::string_view sql);
+// Runs every statement of `sql` without parameters; fails with the database's error text.
+Result<void> exec_all(sqlite3* db, std::string_view sql);
 
-// Runs every statement of `query` with `$n` bound to values[n - 1]. Rows of every statement go to
-// `rows_json` (a JSON array text) when it is given.
-struct RunOutcome {
-    std::optional<std::string> error;
-    std::int64_t rows_affected = 0;
-};
-RunOutcome run_statements(sqlite3* db, std::string_view query, const Json& values,
-                          std::string* rows_json);
+// Runs every statement of `query` with `$n` bound to values[n - 1] and answers the rows they
+// changed. Rows of every statement go to `rows_json` (a JSON array text) when it is given.
+Result<std::int64_t> run_statements(sqlite3* db, std::string_view query, const Json& values,
+                                    std::string* rows_json);
 
 class Statement {
 public:

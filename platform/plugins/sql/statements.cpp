@@ -57,26 +57,26 @@ int bind_value(sqlite3_stmt* stmt, int index, const Json& value) {
     }
 }
 
-std::optional<std::string> bind_all(sqlite3* db, sqlite3_stmt* stmt, const Json& values) {
+Result<void> bind_all(sqlite3* db, sqlite3_stmt* stmt, const Json& values) {
     int count = sqlite3_bind_parameter_count(stmt);
     for (int index = 1; index <= count; ++index) {
         auto number = parameter_number(stmt, index);
         if (!number) {
-            return "parameter " + std::string(sqlite3_bind_parameter_name(stmt, index)) +
-                   " is not numbered: use $1 to $n";
+            return fail("parameter " + std::string(sqlite3_bind_parameter_name(stmt, index)) +
+                        " is not numbered: use $1 to $n");
         }
         if (*number > values.size()) {
-            return "the statement uses $" + std::to_string(*number) + " but only " +
-                   std::to_string(values.size()) + " values were given";
+            return fail("the statement uses $" + std::to_string(*number) + " but only " +
+                        std::to_string(values.size()) + " values were given");
         }
         const Json& value = values[*number - 1];
         // A list or object is bound as its JSON text, and writing that text recurses.
         if (const int depth = RequestLimits{}.max_depth; nested_deeper_than(value, depth)) {
-            return "the value of $" + std::to_string(*number) + " is " + depth_refusal(depth);
+            return fail("the value of $" + std::to_string(*number) + " is " + depth_refusal(depth));
         }
-        if (bind_value(stmt, index, value) != SQLITE_OK) return database_error(db);
+        if (bind_value(stmt, index, value) != SQLITE_OK) return fail(database_error(db));
     }
-    return std::nullopt;
+    return {};
 }
 
 // A text as the JSON library writes it, invalid UTF-8 replaced as everywhere else in the answers.
@@ -135,17 +135,17 @@ std::string database_error(sqlite3* db) {
            ") " + sqlite3_errmsg(db);
 }
 
-std::optional<std::string> exec_all(sqlite3* db, std::string_view sql) {
+Result<void> exec_all(sqlite3* db, std::string_view sql) {
     std::string text(sql);
     if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return database_error(db);
+        return fail(database_error(db));
     }
-    return std::nullopt;
+    return {};
 }
 
-RunOutcome run_statements(sqlite3* db, std::string_view query, const Json& values,
-                          std::string* rows_json) {
-    RunOutcome outcome;
+Result<std::int64_t> run_statements(sqlite3* db, std::string_view query, const Json& values,
+                                    std::string* rows_json) {
+    std::int64_t rows_affected = 0;
     bool first_row = true;
     if (rows_json != nullptr) rows_json->assign(1, '[');
     const char* rest = query.data();
@@ -155,33 +155,27 @@ RunOutcome run_statements(sqlite3* db, std::string_view query, const Json& value
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db, rest, static_cast<int>(end - rest), &stmt.out(), &tail) !=
             SQLITE_OK) {
-            outcome.error = database_error(db);
-            return outcome;
+            return fail(database_error(db));
         }
         rest = tail;
         if (stmt.get() == nullptr) continue;  // only blanks or a comment
-        if (auto error = bind_all(db, stmt.get(), values)) {
-            outcome.error = std::move(error);
-            return outcome;
-        }
+        if (Result<void> bound = bind_all(db, stmt.get(), values); !bound)
+            return std::move(bound).take_error();
         sqlite3_int64 changes_before = sqlite3_total_changes64(db);
         for (;;) {
             int step = sqlite3_step(stmt.get());
             if (step == SQLITE_DONE) break;
-            if (step != SQLITE_ROW) {
-                outcome.error = database_error(db);
-                return outcome;
-            }
+            if (step != SQLITE_ROW) return fail(database_error(db));
             if (rows_json != nullptr) {
                 if (!first_row) *rows_json += ',';
                 first_row = false;
                 append_row(*rows_json, stmt.get());
             }
         }
-        outcome.rows_affected += sqlite3_total_changes64(db) - changes_before;
+        rows_affected += sqlite3_total_changes64(db) - changes_before;
     }
     if (rows_json != nullptr) *rows_json += ']';
-    return outcome;
+    return rows_affected;
 }
 
 }  // namespace zt::platform::sql
