@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)platform::is_app_uri(text);
-    platform::BridgeMessage message = platform::parse_bridge_message(text);
-    if (!message.error.empty()) return 0;
-    router->invoke(std::move(message.request), [](platform::Answer answer) { (void)answer; });
+    platform::Result<platform::Request> request = platform::parse_bridge_message(text);
+    if (!request) return 0;
+    router->invoke(std::move(*request), [](platform::Answer answer) { (void)answer; });
     return 0;
 }

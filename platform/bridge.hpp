@@ -1,9 +1,9 @@
 #pragma once
 // The page's calls into the native half. The page posts {"cmd": name, "args": value} as JSON
 // text to the script-message handler `bridge_handler_name`; the answer is the JSON text of the
-// value, or a rejection with the plain message text. The runtime script below wraps that as
-// window.__ZENTALLY__.invoke(cmd, args) and adds the callback table behind events and
-// channels (listen, channel, runCallback).
+// value, or a rejection with the plain message text. The runtime script (platform/runtime.js,
+// embedded at build time) wraps that as window.__ZENTALLY__.invoke(cmd, args) and adds the
+// callback table behind events and channels (listen, channel, runCallback).
 
 #include <functional>
 #include <memory>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/request_limits.hpp"
+#include "platform/result.hpp"
 #include "platform/router.hpp"
 
 namespace zt::platform {
@@ -24,11 +26,6 @@ using MessageText = std::unique_ptr<char, void (*)(void*)>;
 // Where the bridge hands each message, on the main thread; `respond` may be called on any thread.
 using CommandSink = std::function<void(MessageText text, Respond respond)>;
 
-struct BridgeMessage {
-    Request request;
-    std::string error;  // why the message is no command request; empty when it is one
-};
-
 // The placeholder, in a message's arguments, of the text that follows the message's JSON.
 inline constexpr std::string_view verbatim_key = "__VERBATIM__";
 
@@ -36,8 +33,16 @@ inline constexpr std::string_view verbatim_key = "__VERBATIM__";
 // string argument unescaped: its JSON (which holds no line feed) is then followed by a line feed
 // and that text, and {"__VERBATIM__": 0} stands for the text in the arguments. A message past
 // the request limits (platform/request_limits.hpp) is refused before it is parsed; the text after
-// the JSON counts to its size only.
-BridgeMessage parse_bridge_message(std::string_view text);
+// the JSON counts to its size only. Fails with why the message is no command request.
+Result<Request> parse_bridge_message(std::string_view text);
+
+// The two steps of parse_bridge_message, for the headless host's lines as well. The first reads
+// the JSON within `limits` and fails with the end of the refusing sentence ("nested more than 64
+// levels deep"); a text that is no JSON answers a discarded value. The second takes the request
+// out of a message that is an object with a string "cmd", else fails with "The call is not a
+// command request." or "The call names no command.".
+Result<Json> read_message_json(std::string_view text, const RequestLimits& limits = {});
+Result<Request> request_from_message(Json message);
 
 // The command name of a message as the runtime script writes it ({"cmd":"<name>",…}), read
 // without parsing the rest; nothing when the text does not begin that way.

@@ -288,15 +288,15 @@ void Router::invoke_decoded(Decode decode, Respond respond) {
     std::shared_ptr<State> state = state_;
     state->run_on_worker(
         [state, decode = std::move(decode), respond = std::move(respond)]() mutable {
-            std::variant<Request, Answer> decoded = decode();
-            if (auto* refusal = std::get_if<Answer>(&decoded)) {
-                state->host.post_to_main(
-                    [respond = std::move(respond), answer = std::move(*refusal)]() mutable {
-                        respond(std::move(answer));
-                    });
+            Result<Request> decoded = decode();
+            if (!decoded) {
+                state->host.post_to_main([respond = std::move(respond),
+                                          answer = answer_error(decoded.error())]() mutable {
+                    respond(std::move(answer));
+                });
                 return;
             }
-            Request& request = std::get<Request>(decoded);
+            Request& request = *decoded;
             if (request.name.starts_with(plugin_prefix)) {
                 State::Target target = state->plugin_target(request.name);
                 if (target.command != nullptr && target.command->runs == Runs::worker) {

@@ -19,10 +19,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/acl.hpp"
+#include "platform/result.hpp"
 
 namespace zt::platform {
 
@@ -141,10 +141,10 @@ public:
     bool runs_on_worker(std::string_view name) const;
 
     // Main thread only. Runs `decode` on a worker thread, then the request it answers: a worker
-    // command on that worker, anything else on the main thread as `invoke` runs it. An answer
-    // from `decode` (why the request could not be read) goes to `respond` as it is. `respond` is
-    // called on the main thread, exactly once.
-    using Decode = std::function<std::variant<Request, Answer>()>;
+    // command on that worker, anything else on the main thread as `invoke` runs it. When `decode`
+    // fails (the request could not be read), its message is the answer. `respond` is called on
+    // the main thread, exactly once.
+    using Decode = std::function<Result<Request>()>;
     void invoke_decoded(Decode decode, Respond respond);
 
     // Waits for running and queued tasks, stops the workers, then calls every plugin's on_exit

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/bridge.hpp"
 #include "platform/events.hpp"
 #include "platform/request_limits.hpp"
 
@@ -100,28 +101,28 @@ int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& ou
         LineRead read = read_line(in, line, limits.max_bytes);
         if (read == LineRead::end) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::optional<std::string> refusal = read == LineRead::too_long
-                                                 ? size_refusal(limits.max_bytes)
-                                                 : request_limit_refusal(line, limits);
-        Json request = refusal ? Json(nullptr) : Json::parse(line, nullptr, false);
+        Result<Json> message = read == LineRead::too_long
+                                   ? Result<Json>(fail(size_refusal(limits.max_bytes)))
+                                   : read_message_json(line, limits);
         Json id = nullptr;
+        Result<Request> request = fail("invalid request: the line is not JSON");
+        if (!message) {
+            request = fail("invalid request: the line is " + message.error());
+        } else if (!message->is_discarded()) {
+            if (message->is_object()) id = message->value("id", Json(nullptr));
+            request = request_from_message(std::move(*message));
+            if (!request) {
+                request = fail(
+                    "invalid request: expected an object with \"id\", \"cmd\" (a string) and "
+                    "\"args\"");
+            }
+        }
         Answer answer;
-        if (refusal) {
-            answer = answer_error("invalid request: the line is " + *refusal);
-        } else if (request.is_discarded()) {
-            answer = answer_error("invalid request: the line is not JSON");
-        } else if (!request.is_object() || !request.contains("cmd") ||
-                   !request["cmd"].is_string()) {
-            if (request.is_object()) id = request.value("id", Json(nullptr));
-            answer = answer_error(
-                "invalid request: expected an object with \"id\", \"cmd\" (a string) and "
-                "\"args\"");
+        if (!request) {
+            answer = answer_error(request.error());
         } else {
-            id = request.value("id", Json(nullptr));
-            Request call{request["cmd"].get<std::string>(), request.value("args", Json::object()),
-                         false};
             bool answered = false;
-            router.invoke(std::move(call), [&](Answer a) {
+            router.invoke(std::move(*request), [&](Answer a) {
                 answer = std::move(a);
                 answered = true;
             });

@@ -28,11 +28,12 @@ TEST(BridgeMessages, ReadsCommandAndArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        zt::platform::BridgeMessage message = zt::platform::parse_bridge_message(c.text);
-        ASSERT_EQ(message.error, "");
-        EXPECT_EQ(message.request.name, c.name);
-        EXPECT_EQ(message.request.args, c.args);
-        EXPECT_FALSE(message.request.bytes_payload);
+        zt::platform::Result<zt::platform::Request> message =
+            zt::platform::parse_bridge_message(c.text);
+        ASSERT_TRUE(message) << message.error();
+        EXPECT_EQ(message->name, c.name);
+        EXPECT_EQ(message->args, c.args);
+        EXPECT_FALSE(message->bytes_payload);
     }
 }
 
@@ -52,7 +53,7 @@ TEST(BridgeMessages, RefusesWhatIsNoCommandRequest) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 60));
-        EXPECT_EQ(zt::platform::parse_bridge_message(text).error, message);
+        EXPECT_EQ(zt::platform::parse_bridge_message(text).error(), message);
     }
 }
 
@@ -81,29 +82,30 @@ TEST(BridgeMessages, TextAfterTheMessageTakesThePlaceholdersPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        zt::platform::BridgeMessage message = zt::platform::parse_bridge_message(c.text);
+        zt::platform::Result<zt::platform::Request> message =
+            zt::platform::parse_bridge_message(c.text);
         if (c.args.is_null()) {
-            EXPECT_EQ(message.error, "The call is not a command request.");
+            EXPECT_EQ(message.error(), "The call is not a command request.");
             continue;
         }
-        ASSERT_EQ(message.error, "");
-        EXPECT_EQ(message.request.name, "c");
-        EXPECT_EQ(message.request.args, c.args);
+        ASSERT_TRUE(message) << message.error();
+        EXPECT_EQ(message->name, "c");
+        EXPECT_EQ(message->args, c.args);
     }
 }
 
 // The text after the JSON is no JSON of the request: only the JSON's nesting counts.
 TEST(BridgeMessages, LimitsJudgeTheJsonBeforeTheText) {
     const std::string deep_text(100, '[');
-    zt::platform::BridgeMessage carried = zt::platform::parse_bridge_message(
+    zt::platform::Result<zt::platform::Request> carried = zt::platform::parse_bridge_message(
         "{\"cmd\":\"c\",\"args\":{\"v\":{\"__VERBATIM__\":0}}}\n" + deep_text);
-    ASSERT_EQ(carried.error, "");
-    EXPECT_EQ(carried.request.args, (Json{{"v", deep_text}}));
+    ASSERT_TRUE(carried) << carried.error();
+    EXPECT_EQ(carried->args, (Json{{"v", deep_text}}));
 
     const std::string deep_json = std::string(70, '[') + std::string(70, ']');
     EXPECT_EQ(zt::platform::parse_bridge_message("{\"cmd\":\"c\",\"args\":[{\"__VERBATIM__\":0}," +
                                                  deep_json + "]}\nx")
-                  .error,
+                  .error(),
               "The call is nested more than 64 levels deep.");
 }
 

@@ -221,7 +221,7 @@ TEST(Router, DecodedRequestsRunWhereTheirCommandRuns) {
         return answer_json(r.name);
     });
     struct Case {
-        std::variant<Request, Answer> decoded;
+        Result<Request> decoded;
         bool ok;
         const char* text;  // nullptr: the thread id the command ran on
         bool on_main;
@@ -231,8 +231,8 @@ TEST(Router, DecodedRequestsRunWhereTheirCommandRuns) {
         {Request{"plugin:demo|here"}, true, nullptr, true},
         {Request{"parse_something"}, true, R"("parse_something")", true},
         {Request{"plugin:demo|Slow"}, false, "Command plugin:demo|Slow not allowed by ACL", true},
-        {answer_error("The call is not a command request."), false,
-         "The call is not a command request.", true},
+        {fail("The call is not a command request."), false, "The call is not a command request.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "thread");
@@ -261,8 +261,7 @@ TEST(Router, DecodedRequestsRunWhereTheirCommandRuns) {
         } else {
             EXPECT_EQ(Json::parse(answer->text) == this_thread_id(), c.on_main);
         }
-        if (std::holds_alternative<Request>(c.decoded) &&
-            !std::get<Request>(c.decoded).name.starts_with("plugin:")) {
+        if (c.decoded && !c.decoded->name.starts_with("plugin:")) {
             EXPECT_EQ(program_ran_on, this_thread_id());
         }
     }
