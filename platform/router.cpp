@@ -96,15 +96,20 @@ bool is_optional(ArgKind kind) {
            kind == ArgKind::optional_boolean;
 }
 
-Answer run_guarded(const CommandFn& fn, const Call& call) {
+}  // namespace
+
+Answer run_plugin_command(const PluginCommand& command, const Call& call) {
+    const Request& request = call.request;
+    if (auto refusal =
+            check_args(command.name, request.args, request.bytes_payload, command.args)) {
+        return answer_error(std::move(*refusal));
+    }
     try {
-        return fn(call);
+        return command.fn(call);
     } catch (const std::exception& error) {
-        return answer_error("command " + call.request.name + " failed: " + error.what());
+        return answer_error("command " + request.name + " failed: " + error.what());
     }
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> channel_id(const Json& value) {
     if (!value.is_string()) return std::nullopt;
@@ -197,7 +202,7 @@ struct Router::State {
     // On the calling thread; the answer goes back through the main thread.
     void run_and_post(const Target& target, const Request& request, Respond respond) {
         Answer answer =
-            run_guarded(target.command->fn, Call{request, target.permission->scope, host});
+            run_plugin_command(*target.command, Call{request, target.permission->scope, host});
         host.post_to_main([respond = std::move(respond), answer = std::move(answer)]() mutable {
             respond(std::move(answer));
         });
@@ -230,7 +235,8 @@ struct Router::State {
             return;
         }
         if (target.command->runs == Runs::main_thread) {
-            respond(run_guarded(target.command->fn, Call{request, target.permission->scope, host}));
+            respond(
+                run_plugin_command(*target.command, Call{request, target.permission->scope, host}));
             return;
         }
         run_on_worker(

@@ -71,33 +71,6 @@ public:
 inline constexpr std::string_view channel_prefix = "__CHANNEL__:";
 std::optional<std::uint64_t> channel_id(const Json& value);
 
-enum class Runs { worker, main_thread };
-
-// What a plugin command receives.
-struct Call {
-    const Request& request;
-    const Json& scope;  // the permission's scope for this command, null when it has none
-    Host& host;
-};
-
-using CommandFn = std::function<Answer(const Call&)>;
-
-struct PluginCommand {
-    std::string name;  // without prefix: "load" for "plugin:sql|load"
-    CommandFn fn;
-    Runs runs = Runs::worker;
-};
-
-struct Plugin {
-    std::string name;  // "sql" for "plugin:sql|…"
-    std::vector<PluginCommand> commands;
-    std::function<void()> on_exit;  // called once by Router::shutdown, after the last task ended
-};
-
-// The program's handler: answers the request, or nothing when the name is not one of its
-// commands (the router then answers "Command {} not found").
-using ProgramHandler = std::function<std::optional<Answer>(const Request&)>;
-
 // Argument checks shared by the program's commands and the plugins, with the texts the page sees.
 enum class ArgKind {
     text,           // a JSON string
@@ -121,6 +94,40 @@ struct ArgSpec {
 // "invalid args `{key}` for command `{command}`: {reason}".
 std::optional<std::string> check_args(std::string_view command, const Json& args,
                                       bool bytes_payload, std::span<const ArgSpec> specs);
+
+enum class Runs { worker, main_thread };
+
+// What a plugin command receives.
+struct Call {
+    const Request& request;
+    const Json& scope;  // the permission's scope for this command, null when it has none
+    Host& host;
+};
+
+using CommandFn = std::function<Answer(const Call&)>;
+
+struct PluginCommand {
+    std::string name;  // without prefix: "load" for "plugin:sql|load"
+    CommandFn fn;
+    Runs runs = Runs::worker;
+    // Checked in order by the router before `fn` runs, refused under `name` ("invalid args `db`
+    // for command `load`: ..."); `fn` only sees arguments that passed.
+    std::vector<ArgSpec> args = {};
+};
+
+// Checks the command's arguments, then runs it on the calling thread: the refusal, the answer, or
+// "command {request name} failed: {what}" for an exception.
+Answer run_plugin_command(const PluginCommand& command, const Call& call);
+
+struct Plugin {
+    std::string name;  // "sql" for "plugin:sql|…"
+    std::vector<PluginCommand> commands;
+    std::function<void()> on_exit;  // called once by Router::shutdown, after the last task ended
+};
+
+// The program's handler: answers the request, or nothing when the name is not one of its
+// commands (the router then answers "Command {} not found").
+using ProgramHandler = std::function<std::optional<Answer>(const Request&)>;
 
 class Router {
 public:

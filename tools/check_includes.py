@@ -26,13 +26,15 @@ ALLOWED = {
 # The two entry points sit in src/ itself and wire the program to the platform.
 FREE_FILES = {"src/main.cpp", "src/headless_main.cpp"}
 
-# Library headers a room must not reach for: the analysis rooms know no host and no database.
+# Library headers a room must not reach for: the analysis rooms know no host and no database, and
+# no JSON reader either, since the command adapters of src/lib read the arguments for them.
 HOST_AND_DATABASE = ("sqlite3.h", "gtk/", "gdk/", "glib", "gio/", "webkit2/", "jsc/", "libsoup/")
+JSON_READER = ("nlohmann/",)
 FORBIDDEN_LIBRARIES = {
-    "src/common": HOST_AND_DATABASE,
-    "src/parser": HOST_AND_DATABASE,
-    "src/flipkart": HOST_AND_DATABASE,
-    "src/samples": HOST_AND_DATABASE,
+    "src/common": HOST_AND_DATABASE + JSON_READER,
+    "src/parser": HOST_AND_DATABASE + JSON_READER,
+    "src/flipkart": HOST_AND_DATABASE + JSON_READER,
+    "src/samples": HOST_AND_DATABASE + JSON_READER,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -100,7 +102,9 @@ def main():
             where = f"{relative}:{number}: #include {match.group(1)}{name}{closing}"
             target = target_room(os.path.dirname(path), quoted, name)
             if target is None:
-                if name.startswith(FORBIDDEN_LIBRARIES.get(room, ())):
+                if name.startswith(JSON_READER) and room in FORBIDDEN_LIBRARIES:
+                    faults.append(f"{where}: {room} takes plain values; src/lib reads the JSON")
+                elif name.startswith(FORBIDDEN_LIBRARIES.get(room, ())):
                     faults.append(f"{where}: {room} may reach neither the host nor the database")
             elif target not in ALLOWED[room]:
                 allowed = ", ".join(sorted(ALLOWED[room]))

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "common/json_writer.hpp"
 #include "common/parse.hpp"
 #include "common/saturating.hpp"
 #include "common/workbook.hpp"
@@ -172,36 +171,6 @@ Result<MarketplaceReport> parse_flipkart_reports(
                                                                           : "settlement report's"));
     }
     return report;
-}
-
-Result<std::string> parse_flipkart_reports_command(const nlohmann::json& args) {
-    std::optional<std::string> ads_report_path;
-    auto ads = args.find("adsReportPath");
-    if (ads != args.end() && !ads->is_null()) ads_report_path = ads->get<std::string>();
-    auto report = parse_flipkart_reports(
-        args.at("ordersReportPath").get<std::string>(),
-        args.at("settlementReportPaths").get<std::vector<std::string>>(), ads_report_path);
-    if (!report.ok()) return std::move(report).take_error();
-    return serialize_marketplace_report(std::move(report).value());
-}
-
-namespace {
-
-Result<std::string> count_answer(Result<std::uint64_t> rows) {
-    if (!rows.ok()) return std::move(rows).take_error();
-    std::string out;
-    json_append_u64(out, *rows);
-    return out;
-}
-
-}  // namespace
-
-Result<std::string> count_flipkart_orders_rows_command(const nlohmann::json& args) {
-    return count_answer(count_flipkart_orders_rows(args.at("path").get<std::string>()));
-}
-
-Result<std::string> count_flipkart_settlement_rows_command(const nlohmann::json& args) {
-    return count_answer(count_flipkart_settlement_rows(args.at("path").get<std::string>()));
 }
 
 }  // namespace zt

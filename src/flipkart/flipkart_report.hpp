@@ -2,7 +2,6 @@
 // The command behind Calculate for Flipkart: the orders workbook, every settlement workbook and
 // the optional ads report, assembled into the same report record the Amazon analysis fills.
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +32,5 @@ OrderCounts flipkart_order_counts(const std::vector<FlipkartOrder>& orders,
 Result<MarketplaceReport> parse_flipkart_reports(const std::string& orders_report_path,
                                                  const std::vector<std::string>& settlement_paths,
                                                  const std::optional<std::string>& ads_report_path);
-
-// The dispatcher's bodies, over arguments it has checked.
-Result<std::string> parse_flipkart_reports_command(const nlohmann::json& args);
-Result<std::string> count_flipkart_orders_rows_command(const nlohmann::json& args);
-Result<std::string> count_flipkart_settlement_rows_command(const nlohmann::json& args);
 
 }  // namespace zt

@@ -1,47 +1,110 @@
 // The program's native commands, one entry each: the name, the arguments the dispatcher checks
-// before the body runs, and the body.
+// before the body runs, and the body. The bodies are the JSON adapters of the analyses: they read
+// the checked arguments, call the work with plain values and write its answer as JSON text, so
+// that the analyses never see the JSON reader.
 
 #include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "common/json_writer.hpp"
+#include "common/report.hpp"
 #include "flipkart/flipkart_report.hpp"
+#include "flipkart/orders_sheet.hpp"
+#include "flipkart/settlement_sheet.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/write_text_file.hpp"
 #include "parser/amazon_report.hpp"
-#include "parser/preview_commands.hpp"
+#include "parser/preview.hpp"
 #include "samples/sample_reports.hpp"
 
 namespace zt {
 namespace {
 
-Result<std::string> write_text_file_command(const nlohmann::json& args) {
-    auto written = write_text_file(arg_text(args, "path"), arg_text(args, "contents"));
-    if (!written.ok()) return std::move(written).take_error();
+using Args = const nlohmann::json&;
+
+Result<std::string> report_answer(Result<MarketplaceReport> report) {
+    if (!report.ok()) return std::move(report).take_error();
+    return serialize_marketplace_report(std::move(report).value());
+}
+
+Result<std::string> preview_answer(Result<ReportPreview> preview) {
+    if (!preview.ok()) return std::move(preview).take_error();
+    return serialize_report_preview(std::move(preview).value());
+}
+
+Result<std::string> count_answer(Result<std::uint64_t> rows) {
+    if (!rows.ok()) return std::move(rows).take_error();
+    std::string out;
+    json_append_u64(out, *rows);
+    return out;
+}
+
+Result<std::string> paths_answer(Result<std::vector<std::string>> paths) {
+    if (!paths.ok()) return std::move(paths).take_error();
+    std::string out;
+    JsonWriter json(out);
+    json.begin_array();
+    for (const std::string& path : paths.value()) json.value_string(path);
+    json.end_array();
+    return out;
+}
+
+Result<std::string> null_answer(Result<void> done) {
+    if (!done.ok()) return std::move(done).take_error();
     return std::string("null");
 }
 
 const std::array table{
     CommandEntry{"parse_amazon_reports",
                  {{"ordersReportPath", ArgKind::text}, {"transactionsReportPath", ArgKind::text}},
-                 parse_amazon_reports_command},
-    CommandEntry{"preview_orders_file", {{"path", ArgKind::text}}, preview_orders_file_command},
+                 [](Args args) {
+                     return report_answer(
+                         parse_amazon_reports(arg_text(args, "ordersReportPath"),
+                                              arg_text(args, "transactionsReportPath")));
+                 }},
     CommandEntry{
-        "preview_transactions_file", {{"path", ArgKind::text}}, preview_transactions_file_command},
+        "preview_orders_file",
+        {{"path", ArgKind::text}},
+        [](Args args) { return preview_answer(preview_orders_file(arg_text(args, "path"))); }},
+    CommandEntry{"preview_transactions_file",
+                 {{"path", ArgKind::text}},
+                 [](Args args) {
+                     return preview_answer(preview_transactions_file(arg_text(args, "path")));
+                 }},
     CommandEntry{"parse_flipkart_reports",
                  {{"ordersReportPath", ArgKind::text},
                   {"settlementReportPaths", ArgKind::text_list},
                   {"adsReportPath", ArgKind::optional_text}},
-                 parse_flipkart_reports_command},
-    CommandEntry{"count_flipkart_orders_rows",
-                 {{"path", ArgKind::text}},
-                 count_flipkart_orders_rows_command},
+                 [](Args args) {
+                     return report_answer(
+                         parse_flipkart_reports(arg_text(args, "ordersReportPath"),
+                                                arg_text_list(args, "settlementReportPaths"),
+                                                arg_optional_text(args, "adsReportPath")));
+                 }},
+    CommandEntry{
+        "count_flipkart_orders_rows",
+        {{"path", ArgKind::text}},
+        [](Args args) { return count_answer(count_flipkart_orders_rows(arg_text(args, "path"))); }},
     CommandEntry{"count_flipkart_settlement_rows",
                  {{"path", ArgKind::text}},
-                 count_flipkart_settlement_rows_command},
-    CommandEntry{"parse_sample_reports", {}, parse_sample_reports_command},
-    CommandEntry{"write_sample_files_to", {{"dir", ArgKind::text}}, write_sample_files_to_command},
+                 [](Args args) {
+                     return count_answer(count_flipkart_settlement_rows(arg_text(args, "path")));
+                 }},
+    // Whatever the page sends is ignored.
+    CommandEntry{
+        "parse_sample_reports", {}, [](Args) { return report_answer(parse_sample_reports()); }},
+    CommandEntry{
+        "write_sample_files_to",
+        {{"dir", ArgKind::text}},
+        [](Args args) { return paths_answer(write_sample_files_to(arg_text(args, "dir"))); }},
     CommandEntry{"write_text_file",
                  {{"path", ArgKind::text}, {"contents", ArgKind::text}},
-                 write_text_file_command},
+                 [](Args args) {
+                     return null_answer(
+                         write_text_file(arg_text(args, "path"), arg_text(args, "contents")));
+                 }},
 };
 
 }  // namespace

@@ -125,11 +125,4 @@ MarketplaceReport assemble_amazon_report(AmazonOrders orders, TransactionTotals 
     return report;
 }
 
-Result<std::string> parse_amazon_reports_command(const nlohmann::json& args) {
-    auto report = parse_amazon_reports(args.at("ordersReportPath").get<std::string>(),
-                                       args.at("transactionsReportPath").get<std::string>());
-    if (!report.ok()) return std::move(report).take_error();
-    return serialize_marketplace_report(std::move(report).value());
-}
-
 }  // namespace zt

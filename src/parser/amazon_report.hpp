@@ -2,7 +2,6 @@
 // The command behind Calculate for Amazon: the month's orders report and transaction report,
 // reconciled into one report record.
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "common/report.hpp"
@@ -22,9 +21,5 @@ Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_
 // The record from both readers' results, the transaction report having been read with the
 // orders' dominant month and counted ids as its scope. Consumes both.
 MarketplaceReport assemble_amazon_report(AmazonOrders orders, TransactionTotals payments);
-
-// The dispatcher's body: `ordersReportPath` and `transactionsReportPath` (texts, checked by the
-// dispatcher) in, the record's JSON text out.
-Result<std::string> parse_amazon_reports_command(const nlohmann::json& args);
 
 }  // namespace zt

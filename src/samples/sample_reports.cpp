@@ -10,7 +10,6 @@
 #include <string>
 #include <system_error>
 
-#include "common/json_writer.hpp"
 #include "common/report_file.hpp"
 #include "parser/amazon_report.hpp"
 
@@ -134,24 +133,6 @@ Result<std::vector<std::string>> write_sample_files_to(const std::string& dir) {
         paths.push_back(std::move(path));
     }
     return paths;
-}
-
-Result<std::string> parse_sample_reports_command(const nlohmann::json&) {
-    auto report = parse_sample_reports();
-    if (!report.ok()) return std::move(report).take_error();
-    return serialize_marketplace_report(std::move(report).value());
-}
-
-Result<std::string> write_sample_files_to_command(const nlohmann::json& args) {
-    auto paths = write_sample_files_to(args.at("dir").get<std::string>());
-    if (!paths.ok()) return std::move(paths).take_error();
-    std::string out = "[";
-    for (const std::string& path : paths.value()) {
-        if (out.size() > 1) out += ',';
-        json_append_string(out, path);
-    }
-    out += ']';
-    return out;
 }
 
 }  // namespace zt

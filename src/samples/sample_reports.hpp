@@ -3,7 +3,6 @@
 // and the two commands that write them out: the demo report, and saving the files so that the
 // seller can try the upload with them.
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +36,5 @@ Result<MarketplaceReport> parse_sample_reports();
 // paths in that order. The first failure stops: "Could not write {that file's path}: {reason}";
 // an orders file already written stays.
 Result<std::vector<std::string>> write_sample_files_to(const std::string& dir);
-
-// The dispatcher's bodies: no arguments and the record's JSON; `dir` and the list of the two
-// paths.
-Result<std::string> parse_sample_reports_command(const nlohmann::json& args);
-Result<std::string> write_sample_files_to_command(const nlohmann::json& args);
 
 }  // namespace zt

@@ -26,6 +26,11 @@ nlohmann::json command_args(const std::string& orders, const std::vector<std::st
     return args;
 }
 
+// The command as the page reaches it, through the dispatcher.
+Result<std::string> parse_flipkart_reports_command(const nlohmann::json& args) {
+    return dispatch_command(CommandRequest{"parse_flipkart_reports", args}).value();
+}
+
 TEST(FlipkartReportGolden, WorkedExampleAnswersTheCommittedJson) {
     auto json = parse_flipkart_reports_command(command_args(
         fixture("worked_example", "orders.xlsx"), {fixture("worked_example", "settlement.xlsx")}));

@@ -197,6 +197,29 @@ TEST(Dispatcher, RealTableReadsEachCommandsKeys) {
                          "write_sample_files_to", "write_text_file"}));
 }
 
+// Each real body reads exactly the keys its entry declares: given those and nothing else, it
+// reaches its work, which answers its own failure for a folder that is not there. A key read that
+// the entry does not declare would instead surface as "command {} failed: ...".
+TEST(Dispatcher, RealBodiesReadOnlyTheirDeclaredKeys) {
+    const std::string absent = "/nonexistent-zentally-folder/file";
+    for (const CommandEntry& entry : command_table()) {
+        if (entry.args.empty()) continue;  // nothing to read, and the demo would run for real
+        SCOPED_TRACE(std::string(entry.name));
+        nlohmann::json args = nlohmann::json::object();
+        for (const ArgSpec& spec : entry.args) {
+            if (spec.kind == ArgKind::text) args[std::string(spec.key)] = absent;
+            if (spec.kind == ArgKind::text_list) args[std::string(spec.key)] = {absent};
+        }
+        auto answer = dispatch_command(CommandRequest{entry.name, args});
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->ok());
+        EXPECT_EQ(answer->error().find("command " + std::string(entry.name) + " failed"),
+                  std::string::npos)
+            << answer->error();
+        EXPECT_EQ(answer->error().find("invalid args"), std::string::npos) << answer->error();
+    }
+}
+
 TEST(Dispatcher, NamesMatchByteForByte) {
     nlohmann::json args = {{"path", "a"}, {"contents", "b"}};
     for (const char* name :

@@ -41,6 +41,11 @@ nlohmann::json command_args(const fs::path& orders, const fs::path& transactions
             {"transactionsReportPath", transactions.string()}};
 }
 
+// The command as the page reaches it, through the dispatcher.
+Result<std::string> parse_amazon_reports_command(const nlohmann::json& args) {
+    return dispatch_command(CommandRequest{"parse_amazon_reports", args}).value();
+}
+
 // A scratch folder per test, removed afterwards.
 class ScratchDir {
 public:

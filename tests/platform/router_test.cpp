@@ -187,6 +187,63 @@ TEST(Router, ShutdownFinishesTasksThenCallsOnExit) {
     EXPECT_EQ(exits.size(), 1u);
 }
 
+// A plugin command's declared arguments are checked by the router, on the thread the command
+// would run on, and refused under its name without the prefix; the command itself never runs.
+TEST(Router, PluginArgumentsAreRefusedBeforeTheCommandRuns) {
+    QueueHost host;
+    Router router(Acl({{"plugin:demo|fetch", nullptr}, {"plugin:demo|show", nullptr}}), host, 1);
+    std::atomic<int> runs = 0;
+    auto counted = [&runs](const Call&) {
+        ++runs;
+        return answer_json(nullptr);
+    };
+    Plugin p{"demo", {}, {}};
+    p.commands.push_back({.name = "fetch",
+                          .fn = counted,
+                          .args = {{"id", ArgKind::integer}, {"note", ArgKind::optional_text}}});
+    p.commands.push_back({.name = "show",
+                          .fn = counted,
+                          .runs = Runs::main_thread,
+                          .args = {{"path", ArgKind::text}}});
+    router.add_plugin(std::move(p));
+
+    struct Case {
+        const char* name;
+        Json args;
+        bool bytes;
+        const char* refusal;  // nullptr: the command runs
+    };
+    const Case cases[] = {
+        {"plugin:demo|fetch", {{"id", 1}}, false, nullptr},
+        {"plugin:demo|fetch", {{"id", 1}, {"note", nullptr}}, false, nullptr},
+        {"plugin:demo|fetch", Json::object(), false,
+         "invalid args `id` for command `fetch`: command fetch missing required key id"},
+        {"plugin:demo|fetch",
+         {{"id", 1}, {"note", 2}},
+         false,
+         "invalid args `note` for command `fetch`: invalid type: integer `2`, expected a string"},
+        {"plugin:demo|fetch", Json::object(), true,
+         "invalid args `id` for command `fetch`: command fetch expected a value for key id but "
+         "the IPC call used a bytes payload"},
+        {"plugin:demo|show", {{"path", "/tmp"}}, false, nullptr},
+        {"plugin:demo|show",
+         {{"path", 1}},
+         false,
+         "invalid args `path` for command `show`: invalid type: integer `1`, expected a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args.dump());
+        runs = 0;
+        std::optional<Answer> answer;
+        router.invoke(Request{c.name, c.args, c.bytes}, [&](Answer a) { answer = std::move(a); });
+        if (!answer) host.pump(1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->ok, c.refusal == nullptr);
+        EXPECT_EQ(answer->text, c.refusal ? c.refusal : "null");
+        EXPECT_EQ(runs, c.refusal ? 0 : 1);
+    }
+}
+
 // A whole number is read as i64: one past its range is the wrong type, never a wrapped value.
 TEST(Router, IntegerArgumentsMustFitI64) {
     static constexpr ArgSpec specs[] = {{"n", ArgKind::integer}};

@@ -138,7 +138,7 @@ inline platform::Answer call_plugin(const platform::Plugin& plugin, const std::s
     for (const platform::PluginCommand& c : plugin.commands) {
         if (c.name == command) {
             platform::Request request{"plugin:" + plugin.name + "|" + command, args, false};
-            return c.fn(platform::Call{request, scope, host});
+            return platform::run_plugin_command(c, platform::Call{request, scope, host});
         }
     }
     throw std::runtime_error("no command " + command);

@@ -17,6 +17,7 @@
 
 #include "../lib/child_process.hpp"
 #include "common/report.hpp"
+#include "lib/dispatcher.hpp"
 #include "parser/preview.hpp"
 #include "samples/sample_reports.hpp"
 
@@ -24,6 +25,15 @@ namespace zt {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The commands as the page reaches them, through the dispatcher.
+Result<std::string> parse_sample_reports_command(const nlohmann::json& args) {
+    return dispatch_command(CommandRequest{"parse_sample_reports", args}).value();
+}
+
+Result<std::string> write_sample_files_to_command(const nlohmann::json& args) {
+    return dispatch_command(CommandRequest{"write_sample_files_to", args}).value();
+}
 
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

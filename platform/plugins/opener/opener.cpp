@@ -153,51 +153,44 @@ std::string new_window_link_script(const std::vector<std::string>& prefixes) {
 }
 
 Plugin make_opener_plugin(Launcher launcher) {
-    static constexpr ArgSpec open_args[] = {{"url", ArgKind::text},
-                                            {"with", ArgKind::optional_text}};
-    static constexpr ArgSpec reveal_args[] = {{"path", ArgKind::text}};
     auto shared = std::make_shared<Launcher>(std::move(launcher));
 
+    auto open_url = [shared](const Call& call) {
+        const Request& r = call.request;
+        const std::string url = r.args["url"].get<std::string>();
+        if (!url_allowed(url, url_prefixes(call.scope))) {
+            return answer_error(not_allowed_url_text(url));
+        }
+        // Only the desktop's default handler is used; naming a program is not offered.
+        auto with = r.args.find("with");
+        if (with != r.args.end() && !with->is_null()) {
+            return answer_error("Not allowed to open url " + url + " with " +
+                                with->get<std::string>());
+        }
+        if (Result<void> opened = shared->open_url(url); !opened) {
+            return answer_error("Could not open " + url + ": " + opened.error());
+        }
+        return answer_json(nullptr);
+    };
+    auto reveal_item_in_dir = [shared](const Call& call) {
+        const fs::path path = call.request.args["path"].get<std::string>();
+        std::error_code ec;
+        if (!path.is_absolute() || !fs::exists(path, ec)) {
+            return answer_error("Could not reveal " + path.string() + ": no such file or folder");
+        }
+        if (Result<void> revealed = shared->reveal(path); !revealed) {
+            return answer_error("Could not reveal " + path.string() + ": " + revealed.error());
+        }
+        return answer_json(nullptr);
+    };
+
     Plugin plugin{"opener", {}, {}};
-    plugin.commands.push_back(
-        {"open_url", [shared](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal = check_args("open_url", r.args, r.bytes_payload, open_args)) {
-                 return answer_error(*refusal);
-             }
-             const std::string url = r.args["url"].get<std::string>();
-             if (!url_allowed(url, url_prefixes(call.scope))) {
-                 return answer_error(not_allowed_url_text(url));
-             }
-             // Only the desktop's default handler is used; naming a program is not offered.
-             auto with = r.args.find("with");
-             if (with != r.args.end() && !with->is_null()) {
-                 return answer_error("Not allowed to open url " + url + " with " +
-                                     with->get<std::string>());
-             }
-             if (Result<void> opened = shared->open_url(url); !opened) {
-                 return answer_error("Could not open " + url + ": " + opened.error());
-             }
-             return answer_json(nullptr);
-         }});
-    plugin.commands.push_back(
-        {"reveal_item_in_dir", [shared](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal =
-                     check_args("reveal_item_in_dir", r.args, r.bytes_payload, reveal_args)) {
-                 return answer_error(*refusal);
-             }
-             const fs::path path = r.args["path"].get<std::string>();
-             std::error_code ec;
-             if (!path.is_absolute() || !fs::exists(path, ec)) {
-                 return answer_error("Could not reveal " + path.string() +
-                                     ": no such file or folder");
-             }
-             if (Result<void> revealed = shared->reveal(path); !revealed) {
-                 return answer_error("Could not reveal " + path.string() + ": " + revealed.error());
-             }
-             return answer_json(nullptr);
-         }});
+    plugin.commands.push_back({.name = "open_url",
+                               .fn = open_url,
+                               .args = {{"url", ArgKind::text}, {"with", ArgKind::optional_text}}});
+    plugin.commands.push_back({.name = "reveal_item_in_dir",
+                               .fn = reveal_item_in_dir,
+                               .args = {{"path", ArgKind::text}}});
     return plugin;
 }
 

@@ -285,55 +285,39 @@ void SqlStore::close_all() {
 
 Plugin make_sql_plugin(SqlOptions options) {
     auto store = std::make_shared<SqlStore>(std::move(options));
-    static constexpr ArgSpec load_args[] = {{"db", ArgKind::text}};
-    static constexpr ArgSpec statement_args[] = {
-        {"db", ArgKind::text}, {"query", ArgKind::text}, {"values", ArgKind::optional_list}};
-    static constexpr ArgSpec close_args[] = {{"db", ArgKind::optional_text}};
-
     auto text = [](const Json& args, const char* key) { return args.at(key).get<std::string>(); };
     auto values = [](const Json& args) {
         auto found = args.find("values");
         return found == args.end() || found->is_null() ? Json::array() : *found;
     };
 
+    auto load = [store, text](const Call& call) {
+        return store->load(text(call.request.args, "db"));
+    };
+    auto execute = [store, text, values](const Call& call) {
+        const Json& args = call.request.args;
+        return store->execute(text(args, "db"), text(args, "query"), values(args));
+    };
+    auto select = [store, text, values](const Call& call) {
+        const Json& args = call.request.args;
+        return store->select(text(args, "db"), text(args, "query"), values(args));
+    };
+    auto close = [store](const Call& call) {
+        const Json& args = call.request.args;
+        auto found = args.find("db");
+        std::optional<std::string> url;
+        if (found != args.end() && found->is_string()) url = found->get<std::string>();
+        return store->close(url);
+    };
+
+    const std::vector<ArgSpec> statement_args{
+        {"db", ArgKind::text}, {"query", ArgKind::text}, {"values", ArgKind::optional_list}};
     Plugin plugin{"sql", {}, [store] { store->close_all(); }};
-    plugin.commands.push_back({"load", [store, text](const Call& call) {
-                                   const Request& r = call.request;
-                                   if (auto refusal =
-                                           check_args("load", r.args, r.bytes_payload, load_args)) {
-                                       return answer_error(*refusal);
-                                   }
-                                   return store->load(text(r.args, "db"));
-                               }});
+    plugin.commands.push_back({.name = "load", .fn = load, .args = {{"db", ArgKind::text}}});
+    plugin.commands.push_back({.name = "execute", .fn = execute, .args = statement_args});
+    plugin.commands.push_back({.name = "select", .fn = select, .args = statement_args});
     plugin.commands.push_back(
-        {"execute", [store, text, values](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal = check_args("execute", r.args, r.bytes_payload, statement_args)) {
-                 return answer_error(*refusal);
-             }
-             return store->execute(text(r.args, "db"), text(r.args, "query"), values(r.args));
-         }});
-    plugin.commands.push_back(
-        {"select", [store, text, values](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal = check_args("select", r.args, r.bytes_payload, statement_args)) {
-                 return answer_error(*refusal);
-             }
-             return store->select(text(r.args, "db"), text(r.args, "query"), values(r.args));
-         }});
-    plugin.commands.push_back(
-        {"close", [store](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal = check_args("close", r.args, r.bytes_payload, close_args)) {
-                 return answer_error(*refusal);
-             }
-             auto found = r.args.find("db");
-             std::optional<std::string> url;
-             if (found != r.args.end() && found->is_string()) {
-                 url = found->get<std::string>();
-             }
-             return store->close(url);
-         }});
+        {.name = "close", .fn = close, .args = {{"db", ArgKind::optional_text}}});
     return plugin;
 }
 

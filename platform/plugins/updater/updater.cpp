@@ -287,9 +287,6 @@ Result<void> install(State& state, std::uint64_t id) {
     return {};
 }
 
-constexpr ArgSpec download_args[] = {{"rid", ArgKind::integer}, {"onEvent", ArgKind::any}};
-constexpr ArgSpec install_args[] = {{"rid", ArgKind::integer}};
-
 std::optional<std::uint64_t> rid_of(const Json& args) {
     std::int64_t rid = args.at("rid").get<std::int64_t>();
     if (rid < 0) return std::nullopt;
@@ -306,10 +303,6 @@ Plugin make_updater_plugin(UpdaterOptions options) {
     auto downloading = [state](bool then_install) {
         return [state, then_install](const Call& call) {
             const Request& r = call.request;
-            if (auto refusal = check_args(then_install ? "download_and_install" : "download",
-                                          r.args, r.bytes_payload, download_args)) {
-                return answer_error(*refusal);
-            }
             auto rid = rid_of(r.args);
             if (!rid) return answer_error(unknown_offer());
             if (Result<void> downloaded =
@@ -326,23 +319,24 @@ Plugin make_updater_plugin(UpdaterOptions options) {
         };
     };
 
+    auto install_offer = [state](const Call& call) {
+        auto rid = rid_of(call.request.args);
+        if (!rid) return answer_error(unknown_offer());
+        if (Result<void> installed = install(*state, *rid); !installed) {
+            return answer_error(installed.error());
+        }
+        return answer_json(nullptr);
+    };
+
     Plugin plugin{"updater", {}, {}};
     plugin.commands.push_back({"check", [state](const Call&) { return check(*state); }});
-    plugin.commands.push_back({"download", downloading(false)});
-    plugin.commands.push_back({"download_and_install", downloading(true)});
+    const std::vector<ArgSpec> download_args{{"rid", ArgKind::integer}, {"onEvent", ArgKind::any}};
     plugin.commands.push_back(
-        {"install", [state](const Call& call) {
-             const Request& r = call.request;
-             if (auto refusal = check_args("install", r.args, r.bytes_payload, install_args)) {
-                 return answer_error(*refusal);
-             }
-             auto rid = rid_of(r.args);
-             if (!rid) return answer_error(unknown_offer());
-             if (Result<void> installed = install(*state, *rid); !installed) {
-                 return answer_error(installed.error());
-             }
-             return answer_json(nullptr);
-         }});
+        {.name = "download", .fn = downloading(false), .args = download_args});
+    plugin.commands.push_back(
+        {.name = "download_and_install", .fn = downloading(true), .args = download_args});
+    plugin.commands.push_back(
+        {.name = "install", .fn = install_offer, .args = {{"rid", ArgKind::integer}}});
     plugin.on_exit = [state] {
         std::lock_guard lock(state->mutex);
         for (auto& [id, offer] : state->offers) State::remove_folder(offer);
