@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const bool loopback : {false, true}) {
         const AddressPolicy policy{loopback};
-        ManifestOutcome outcome = parse_manifest(text, "linux-x86_64", policy);
-        if (!outcome.manifest) continue;
-        (void)refuse_address(outcome.manifest->url, policy);
-        (void)parse_version(outcome.manifest->version);
-        (void)compare_versions(outcome.manifest->parsed_version, Version{3, 11, 0, {}});
-        if (auto sig = parse_signature(outcome.manifest->signature)) {
+        auto manifest = parse_manifest(text, "linux-x86_64", policy);
+        if (!manifest.ok()) continue;
+        (void)refuse_address(manifest->url, policy);
+        (void)parse_version(manifest->version);
+        (void)compare_versions(manifest->parsed_version, Version{3, 11, 0, {}});
+        if (auto sig = parse_signature(manifest->signature)) {
             (void)key_id_text(sig->key_id);
             for (const char* running : {"3.10.0", "3.11.0", "not a version"}) {
-                (void)refuse_signed_version(sig->trusted_comment, *outcome.manifest, running);
+                (void)refuse_signed_version(sig->trusted_comment, *manifest, running);
             }
         }
     }
