@@ -3,33 +3,57 @@
 #include <utility>
 #include <vector>
 
+#include "platform/answer_store.hpp"
 #include "platform/runtime_js.hpp"
 
 namespace zt::platform {
 
 namespace {
 
-// Replaces the first {"__VERBATIM__": 0} in `value` (lists in their order) by `text`; false when
-// there is none.
-bool place_verbatim(Json& value, std::string_view text) {
+// Calls `place(object, number)` on each one-member object {key: number} in `value`, lists in
+// their order, until it answers false; false when it did.
+template <typename Place>
+bool visit_placeholders(Json& value, std::string_view key, Place place) {
     std::vector<Json*> pending{&value};
     while (!pending.empty()) {
         Json* at = pending.back();
         pending.pop_back();
         if (at->is_object()) {
             if (at->size() == 1) {
-                auto found = at->find(verbatim_key);
-                if (found != at->end() && *found == 0) {
-                    *at = std::string(text);
-                    return true;
+                auto found = at->find(key);
+                if (found != at->end() && found->is_number_unsigned()) {
+                    if (!place(*at, found->get<std::size_t>())) return false;
+                    continue;
                 }
             }
-            for (auto& [key, item] : at->items()) pending.push_back(&item);
+            for (auto& [name, item] : at->items()) pending.push_back(&item);
         } else if (at->is_array()) {
             for (auto item = at->rbegin(); item != at->rend(); ++item) pending.push_back(&*item);
         }
     }
-    return false;
+    return true;
+}
+
+// Replaces the first {"__VERBATIM__": 0} in `value` by `text`; false when there is none.
+bool place_verbatim(Json& value, std::string_view text) {
+    return !visit_placeholders(value, verbatim_key, [text](Json& at, std::size_t index) {
+        if (index != 0) return true;
+        at = std::string(text);
+        return false;
+    });
+}
+
+// Replaces each {"__ANSWER__": i} in `value` by the kept text of the i-th of `tickets`, which is
+// then no longer kept; false when one of them is gone.
+bool place_answers(Json& value, const Json& tickets) {
+    return visit_placeholders(value, answer_key, [&tickets](Json& at, std::size_t index) {
+        if (index >= tickets.size() || !tickets[index].is_string()) return true;
+        std::optional<std::string> text =
+            kept_answers().take(tickets[index].get_ref<const std::string&>());
+        if (!text) return false;
+        at = std::move(*text);
+        return true;
+    });
 }
 
 }  // namespace
@@ -69,6 +93,14 @@ Result<Request> request_from_message(Json message) {
 Result<Request> parse_bridge_message(std::string_view text) {
     Result<Json> read = read_message_json(text);
     if (!read) return fail("The call is " + read.error() + ".");
+    if (read->is_object()) {
+        auto tickets = read->find("answers");
+        auto args = read->find("args");
+        if (tickets != read->end() && tickets->is_array() && args != read->end() &&
+            !place_answers(*args, *tickets)) {
+            return fail(std::string(answer_gone_message));
+        }
+    }
     return request_from_message(std::move(*read));
 }
 

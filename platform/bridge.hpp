@@ -29,6 +29,13 @@ using CommandSink = std::function<void(MessageText text, Respond respond)>;
 // The placeholder, in a message's arguments, of the text that follows the message's JSON.
 inline constexpr std::string_view verbatim_key = "__VERBATIM__";
 
+// The placeholder, in a message's arguments, of an answer's text that the program still keeps
+// (platform/answer_store.hpp): {"__ANSWER__": i} stands for the text of the i-th ticket of the
+// message's "answers" list.
+inline constexpr std::string_view answer_key = "__ANSWER__";
+inline constexpr std::string_view answer_gone_message =
+    "The call refers to an answer that the program no longer keeps.";
+
 // The page's message: {"cmd": name, "args": value}, args {} when absent. A message may carry one
 // string argument unescaped: its JSON (which holds no line feed) is then followed by a line feed
 // and that text, and {"__VERBATIM__": 0} stands for the text in the arguments. A message past

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/answer_store.hpp"
+
 namespace zt::platform {
 namespace {
 
@@ -11,6 +13,23 @@ struct BridgeData {
     WebKitWebView* view;
     CommandSink sink;
 };
+
+// The script value of an answer's JSON text: the text itself, or for a large answer the pair
+// [text, ticket] with the text kept under that ticket (platform/answer_store.hpp).
+JSCValue* answer_value(JSCContext* context, std::string text) {
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    if (text.size() < AnswerStore::min_bytes) return value;
+    const std::string ticket = kept_answers().put(std::move(text));
+    JSCValue* pair = jsc_value_new_array(context, G_TYPE_NONE);
+    JSCValue* ticket_value = jsc_value_new_string(context, ticket.c_str());
+    jsc_value_object_set_property_at_index(pair, 0, value);
+    jsc_value_object_set_property_at_index(pair, 1, ticket_value);
+    g_object_unref(ticket_value);
+    g_object_unref(value);
+    return pair;
+}
 
 // One pending page call. Answered once on the main thread; if the handler drops it unanswered
 // the call is rejected rather than left pending forever.
@@ -41,7 +60,7 @@ public:
             [](gpointer p) -> gboolean {
                 auto* d = static_cast<Delivery*>(p);
                 if (d->answer.ok) {
-                    JSCValue* value = jsc_value_new_string(d->context, d->answer.text.c_str());
+                    JSCValue* value = answer_value(d->context, std::move(d->answer.text));
                     webkit_script_message_reply_return_value(d->reply, value);
                     g_object_unref(value);
                 } else {

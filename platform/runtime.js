@@ -19,26 +19,64 @@
       return { __VERBATIM__: 0 };
     }
   }
+  // An answer of a megabyte or more comes as [text, ticket]: the program keeps the text a while,
+  // so that the page can send the value back by its ticket instead of writing it out again.
+  // Answered values are never changed in the page, so the kept text stays the value's JSON.
+  const tickets = new WeakMap();
+  const GONE = "The call refers to an answer that the program no longer keeps.";
+  let references = null;
+  class AnswerJson {
+    constructor(value) {
+      this.value = value;
+    }
+    toJSON() {
+      const ticket = tickets.get(this.value);
+      if (references !== null && ticket !== undefined) {
+        references.push(ticket);
+        return { __ANSWER__: references.length - 1 };
+      }
+      return new Verbatim(JSON.stringify(this.value)).toJSON();
+    }
+  }
+  const answered = (answer) => {
+    if (typeof answer === "string") return JSON.parse(answer);
+    const value = JSON.parse(answer[0]);
+    if (typeof value === "object" && value !== null) tickets.set(value, answer[1]);
+    return value;
+  };
+  const send = (cmd, args, byReference) => {
+    let text;
+    let referred = false;
+    verbatims = [];
+    references = byReference ? [] : null;
+    try {
+      text = JSON.stringify({ cmd, args });
+      referred = references !== null && references.length > 0;
+      if (referred) {
+        text = text.slice(0, -1) + ',"answers":' + JSON.stringify(references) + "}";
+      }
+      if (verbatims.length > 0) text += "\n" + verbatims[0];
+    } catch (e) {
+      return Promise.reject(messageOf(e));
+    } finally {
+      verbatims = null;
+      references = null;
+    }
+    return port.postMessage(text).then(answered, (e) => {
+      const message = messageOf(e);
+      return referred && message === GONE ? send(cmd, args, false) : Promise.reject(message);
+    });
+  };
   const api = {
     invoke(cmd, args = {}) {
       if (!port) return Promise.reject("The program's bridge is unavailable.");
-      let text;
-      verbatims = [];
-      try {
-        text = JSON.stringify({ cmd, args });
-        if (verbatims.length > 0) text += "\n" + verbatims[0];
-      } catch (e) {
-        return Promise.reject(messageOf(e));
-      } finally {
-        verbatims = null;
-      }
-      return port.postMessage(text).then(
-        (answer) => JSON.parse(answer),
-        (e) => Promise.reject(messageOf(e)),
-      );
+      return send(cmd, args, true);
     },
     verbatim(text) {
       return new Verbatim(text);
+    },
+    json(value) {
+      return new AnswerJson(value);
     },
     transformCallback(fn) {
       const id = nextCallback++;

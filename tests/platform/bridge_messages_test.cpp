@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/answer_store.hpp"
 #include "platform/bridge.hpp"
 
 namespace {
@@ -92,6 +93,44 @@ TEST(BridgeMessages, TextAfterTheMessageTakesThePlaceholdersPlace) {
         EXPECT_EQ(message->name, "c");
         EXPECT_EQ(message->args, c.args);
     }
+}
+
+// A kept answer's text takes the place of {"__ANSWER__": i}, for the i-th ticket of the message's
+// "answers", and is then let go; a ticket that is gone refuses the call with the sentence the
+// page's runtime knows (it then writes the value out instead).
+TEST(BridgeMessages, KeptAnswersTakeTheirPlaceholdersPlaceOnce) {
+    using zt::platform::kept_answers;
+    using zt::platform::parse_bridge_message;
+    const std::string report = R"({"skuBreakdown":[{"sku":"A\"1"}]})";
+    const std::string ticket = kept_answers().put(report);
+    ASSERT_EQ(ticket.size(), 32u);
+    const std::string message =
+        R"({"cmd":"c","args":{"values":[1,{"__ANSWER__":0},{"__ANSWER__":1}]},"answers":[")" +
+        ticket + "\"]}";
+    zt::platform::Result<zt::platform::Request> first = parse_bridge_message(message);
+    ASSERT_TRUE(first) << first.error();
+    // an index past the list is left as the page sent it
+    EXPECT_EQ(first->args, (Json{{"values", {1, report, {{"__ANSWER__", 1}}}}}));
+    EXPECT_EQ(parse_bridge_message(message).error(), zt::platform::answer_gone_message);
+
+    // with a text after the JSON as well
+    const std::string again = kept_answers().put(report);
+    zt::platform::Result<zt::platform::Request> both = parse_bridge_message(
+        R"({"cmd":"c","args":[{"__VERBATIM__":0},{"__ANSWER__":0}],"answers":[")" + again +
+        "\"]}\nplain");
+    ASSERT_TRUE(both) << both.error();
+    EXPECT_EQ(both->args, (Json{"plain", report}));
+
+    // without "answers" the placeholder is what the page sent
+    zt::platform::Result<zt::platform::Request> plain =
+        parse_bridge_message(R"({"cmd":"c","args":{"v":{"__ANSWER__":0}}})");
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->args, (Json{{"v", {{"__ANSWER__", 0}}}}));
+
+    // only the latest few are kept
+    const std::string oldest = kept_answers().put("1");
+    for (std::size_t i = 0; i < zt::platform::AnswerStore::kept; ++i) kept_answers().put("2");
+    EXPECT_FALSE(kept_answers().take(oldest));
 }
 
 // The text after the JSON is no JSON of the request: only the JSON's nesting counts.

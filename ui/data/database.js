@@ -2,7 +2,7 @@
 // reports in one SQLite database that the native SQL plugin opens and migrates; costs and
 // reports are always scoped by the workspace (seller account) id the caller passes.
 
-import { verbatim } from "./host.js";
+import { jsonText } from "./host.js";
 import { executeSql, loadDatabase, selectSql } from "./plugins.js";
 
 export { landedCost } from "./costs.js";
@@ -81,7 +81,7 @@ export async function saveReport(workspaceId, marketplace, periodKey, label, rep
      VALUES ($1, $2, $3, $4, $5, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))
      ON CONFLICT(workspace_id, marketplace, period_key)
      DO UPDATE SET label = $4, payload = $5, saved_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now')`,
-    [workspaceId, marketplace, periodKey, label, verbatim(JSON.stringify(report))],
+    [workspaceId, marketplace, periodKey, label, jsonText(report)],
   );
 }
 

@@ -1,6 +1,9 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 
-vi.mock("./host.js", () => ({ invoke: vi.fn(), verbatim: (text) => ({ verbatim: text }) }));
+vi.mock("./host.js", () => ({
+  invoke: vi.fn(),
+  jsonText: (value) => ({ verbatim: JSON.stringify(value) }),
+}));
 
 let invoke;
 let db;

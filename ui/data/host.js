@@ -28,6 +28,14 @@ export function verbatim(text) {
   return host?.verbatim ? host.verbatim(text) : text;
 }
 
+// The JSON text of `value` as an argument of `invoke`. A value the program answered (and the page
+// has not changed) is sent by reference while the program still keeps its text; anything else is
+// written out once, as `verbatim` sends it. Outside the shell it is the JSON text.
+export function jsonText(value) {
+  const host = bridge();
+  return host?.json ? host.json(value) : verbatim(JSON.stringify(value));
+}
+
 // Subscribes `handler` to a native event; resolves with a function that ends the subscription.
 // The handler receives { event, id, payload }.
 export function listen(event, handler) {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { channel, invoke, isInApp, listen, verbatim } from "./host.js";
+import { channel, invoke, isInApp, jsonText, listen, verbatim } from "./host.js";
 
 afterEach(() => {
   delete globalThis.window;
@@ -50,6 +50,17 @@ describe("inside the desktop shell", () => {
     expect(window.__ZENTALLY__.verbatim).toHaveBeenCalledWith("{}");
     globalThis.window = { __ZENTALLY__: { invoke: vi.fn() } };
     expect(verbatim("{}")).toBe("{}");
+  });
+
+  test("JSON texts go by the bridge's reference when it has one, else written out once", () => {
+    const value = { a: [1] };
+    expect(jsonText(value)).toBe('{"a":[1]}');
+    const wrapped = { ref: 1 };
+    globalThis.window = { __ZENTALLY__: { json: vi.fn().mockReturnValue(wrapped) } };
+    expect(jsonText(value)).toBe(wrapped);
+    expect(window.__ZENTALLY__.json).toHaveBeenCalledWith(value);
+    globalThis.window = { __ZENTALLY__: { verbatim: (text) => ({ text }) } };
+    expect(jsonText(value)).toEqual({ text: '{"a":[1]}' });
   });
 
   test("a refusal reaches the caller as the native side's text", async () => {

@@ -286,9 +286,11 @@ void SqlStore::close_all() {
 Plugin make_sql_plugin(SqlOptions options) {
     auto store = std::make_shared<SqlStore>(std::move(options));
     auto text = [](const Json& args, const char* key) { return args.at(key).get<std::string>(); };
-    auto values = [](const Json& args) {
+    // A reference, so that a large bound text (a saved report) is not copied.
+    auto values = [](const Json& args) -> const Json& {
+        static const Json none = Json::array();
         auto found = args.find("values");
-        return found == args.end() || found->is_null() ? Json::array() : *found;
+        return found == args.end() || found->is_null() ? none : *found;
     };
 
     auto load = [store, text](const Call& call) {
