@@ -18,7 +18,7 @@ public:
     // Answers shorter than this are not kept.
     static constexpr std::size_t min_bytes = std::size_t{1} << 20;
     // How many answers are kept at most; the oldest goes when one more comes.
-    static constexpr std::size_t kept = 4;
+    static constexpr std::size_t kept = 2;
 
     // Keeps `text` and answers its ticket: 32 random hex digits. Any thread.
     std::string put(std::string text);

@@ -38,8 +38,23 @@
       return new Verbatim(JSON.stringify(this.value)).toJSON();
     }
   }
-  const answered = (answer) => {
+  // Resolves once the page has drawn a frame (or at the latest after a tenth of a second, since
+  // a hidden page draws none).
+  const afterFrame = () =>
+    new Promise((resolve) => {
+      if (typeof requestAnimationFrame !== "function") return resolve();
+      const done = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+      const timer = setTimeout(done, 100);
+      requestAnimationFrame(done);
+    });
+  // Reading a large answer holds the page for a while, as did its way here; a frame in between
+  // keeps the window from standing still for both.
+  const answered = async (answer) => {
     if (typeof answer === "string") return JSON.parse(answer);
+    await afterFrame();
     const value = JSON.parse(answer[0]);
     if (typeof value === "object" && value !== null) tickets.set(value, answer[1]);
     return value;
