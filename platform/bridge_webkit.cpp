@@ -1,6 +1,7 @@
 #include "platform/bridge_webkit.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,30 +15,34 @@ struct BridgeData {
     CommandSink sink;
 };
 
-// The script value of an answer's JSON text: the text itself, or for a large answer the pair
-// [text, ticket] with the text kept under that ticket (platform/answer_store.hpp).
-JSCValue* answer_value(JSCContext* context, std::string text) {
+// The script value of an answer's JSON text: the text itself, or for a large answer [text] (the
+// page reads it after a frame), or [text, ticket] when `keep`, the text then kept under that
+// ticket (platform/answer_store.hpp).
+JSCValue* answer_value(JSCContext* context, std::string text, bool keep) {
     GBytes* bytes = g_bytes_new_static(text.data(), text.size());
     JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     if (text.size() < AnswerStore::min_bytes) return value;
-    const std::string ticket = kept_answers().put(std::move(text));
-    JSCValue* pair = jsc_value_new_array(context, G_TYPE_NONE);
-    JSCValue* ticket_value = jsc_value_new_string(context, ticket.c_str());
-    jsc_value_object_set_property_at_index(pair, 0, value);
-    jsc_value_object_set_property_at_index(pair, 1, ticket_value);
-    g_object_unref(ticket_value);
+    JSCValue* list = jsc_value_new_array(context, G_TYPE_NONE);
+    jsc_value_object_set_property_at_index(list, 0, value);
     g_object_unref(value);
-    return pair;
+    if (keep) {
+        const std::string ticket = kept_answers().put(std::move(text));
+        JSCValue* ticket_value = jsc_value_new_string(context, ticket.c_str());
+        jsc_value_object_set_property_at_index(list, 1, ticket_value);
+        g_object_unref(ticket_value);
+    }
+    return list;
 }
 
 // One pending page call. Answered once on the main thread; if the handler drops it unanswered
 // the call is rejected rather than left pending forever.
 class PendingReply {
 public:
-    explicit PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool keep)
         : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))) {}
+          context_(JSC_CONTEXT(g_object_ref(context))),
+          keep_(keep) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() {
@@ -52,15 +57,16 @@ public:
             WebKitScriptMessageReply* reply;
             JSCContext* context;
             Answer answer;
+            bool keep;
         };
         auto* delivery = new Delivery{std::exchange(reply_, nullptr),
-                                      std::exchange(context_, nullptr), std::move(answer)};
+                                      std::exchange(context_, nullptr), std::move(answer), keep_};
         g_main_context_invoke_full(
             nullptr, G_PRIORITY_DEFAULT,
             [](gpointer p) -> gboolean {
                 auto* d = static_cast<Delivery*>(p);
                 if (d->answer.ok) {
-                    JSCValue* value = answer_value(d->context, std::move(d->answer.text));
+                    JSCValue* value = answer_value(d->context, std::move(d->answer.text), d->keep);
                     webkit_script_message_reply_return_value(d->reply, value);
                     g_object_unref(value);
                 } else {
@@ -81,23 +87,29 @@ public:
 private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
+    bool keep_;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer user_data) {
     auto* data = static_cast<BridgeData*>(user_data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    JSCContext* context = jsc_value_get_context(value);
     const char* uri = webkit_web_view_get_uri(data->view);
     if (uri == nullptr || !is_app_uri(uri)) {
-        pending->send(answer_error(std::string(foreign_origin_message)));
+        PendingReply(reply, context, false).send(answer_error(std::string(foreign_origin_message)));
         return TRUE;
     }
     if (!jsc_value_is_string(value)) {
-        pending->send(answer_error("The call is not a command request."));
+        PendingReply(reply, context, false)
+            .send(answer_error("The call is not a command request."));
         return TRUE;
     }
-    data->sink(MessageText(jsc_value_to_string(value), &g_free),
-               [pending](Answer answer) { pending->send(std::move(answer)); });
+    MessageText text(jsc_value_to_string(value), &g_free);
+    // Only the program's own answers (its reports) are ever sent back; no plugin answer is kept.
+    std::optional<std::string_view> name = peek_command_name(text.get());
+    auto pending =
+        std::make_shared<PendingReply>(reply, context, name && !name->starts_with("plugin:"));
+    data->sink(std::move(text), [pending](Answer answer) { pending->send(std::move(answer)); });
     return TRUE;
 }
 

@@ -19,9 +19,9 @@
       return { __VERBATIM__: 0 };
     }
   }
-  // An answer of a megabyte or more comes as [text, ticket]: the program keeps the text a while,
-  // so that the page can send the value back by its ticket instead of writing it out again.
-  // Answered values are never changed in the page, so the kept text stays the value's JSON.
+  // The program keeps the text of its own large answers a while, so that the page can send such
+  // a value back by its ticket instead of writing it out again. Answered values are never changed
+  // in the page, so the kept text stays the value's JSON.
   const tickets = new WeakMap();
   const GONE = "The call refers to an answer that the program no longer keeps.";
   let references = null;
@@ -50,13 +50,16 @@
       const timer = setTimeout(done, 100);
       requestAnimationFrame(done);
     });
-  // Reading a large answer holds the page for a while, as did its way here; a frame in between
-  // keeps the window from standing still for both.
+  // A large answer comes as [text], or [text, ticket] when the program keeps it. Reading it holds
+  // the page for a while, as did its way here; a frame in between keeps the window from standing
+  // still for both.
   const answered = async (answer) => {
     if (typeof answer === "string") return JSON.parse(answer);
     await afterFrame();
     const value = JSON.parse(answer[0]);
-    if (typeof value === "object" && value !== null) tickets.set(value, answer[1]);
+    if (answer.length > 1 && typeof value === "object" && value !== null) {
+      tickets.set(value, answer[1]);
+    }
     return value;
   };
   const send = (cmd, args, byReference) => {

@@ -53,9 +53,13 @@ test("a large answer goes back by its ticket, and is written out once the progra
   expect(sent).toHaveLength(5);
 });
 
-test("small answers carry no ticket: their values are written out, once per message", async () => {
-  const { api, sent } = runtime(() => Promise.resolve('{"a":1}'));
-  const small = await api.invoke("first");
-  await api.invoke("second", { v: api.json(small), w: api.json([2]) });
+test.each([
+  ["a small answer", '{"a":1}'],
+  ["a large answer that the program does not keep", ['{"a":1}']],
+])("%s is written out when sent back, once per message", async (_, reply) => {
+  const { api, sent } = runtime(() => Promise.resolve(reply));
+  const answer = await api.invoke("first");
+  expect(answer).toEqual({ a: 1 });
+  await api.invoke("second", { v: api.json(answer), w: api.json([2]) });
   expect(sent[1]).toBe('{"cmd":"second","args":{"v":{"__VERBATIM__":0},"w":"[2]"}}\n{"a":1}');
 });
