@@ -35,6 +35,9 @@ JSCValue* answer_value(JSCContext* context, std::string text, bool keep) {
     return list;
 }
 
+// How long a large answer waits for the window's frames: two at 60 Hz.
+constexpr guint large_answer_delay_ms = 33;
+
 // One pending page call. Answered once on the main thread; if the handler drops it unanswered
 // the call is rejected rather than left pending forever.
 class PendingReply {
@@ -59,29 +62,34 @@ public:
             Answer answer;
             bool keep;
         };
+        const bool large = answer.ok && answer.text.size() >= AnswerStore::min_bytes;
         auto* delivery = new Delivery{std::exchange(reply_, nullptr),
                                       std::exchange(context_, nullptr), std::move(answer), keep_};
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer p) -> gboolean {
-                auto* d = static_cast<Delivery*>(p);
-                if (d->answer.ok) {
-                    JSCValue* value = answer_value(d->context, std::move(d->answer.text), d->keep);
-                    webkit_script_message_reply_return_value(d->reply, value);
-                    g_object_unref(value);
-                } else {
-                    webkit_script_message_reply_return_error_message(d->reply,
-                                                                     d->answer.text.c_str());
-                }
-                return G_SOURCE_REMOVE;
-            },
-            delivery,
-            [](gpointer p) {
-                auto* d = static_cast<Delivery*>(p);
-                webkit_script_message_reply_unref(d->reply);
-                g_object_unref(d->context);
-                delete d;
-            });
+        GSourceFunc deliver = [](gpointer p) -> gboolean {
+            auto* d = static_cast<Delivery*>(p);
+            if (d->answer.ok) {
+                JSCValue* value = answer_value(d->context, std::move(d->answer.text), d->keep);
+                webkit_script_message_reply_return_value(d->reply, value);
+                g_object_unref(value);
+            } else {
+                webkit_script_message_reply_return_error_message(d->reply, d->answer.text.c_str());
+            }
+            return G_SOURCE_REMOVE;
+        };
+        GDestroyNotify release = [](gpointer p) {
+            auto* d = static_cast<Delivery*>(p);
+            webkit_script_message_reply_unref(d->reply);
+            g_object_unref(d->context);
+            delete d;
+        };
+        if (large) {
+            // Handing over a large answer holds the main thread again, right after the command
+            // that made it may have held it long: the window draws its frames first.
+            g_timeout_add_full(G_PRIORITY_DEFAULT, large_answer_delay_ms, deliver, delivery,
+                               release);
+        } else {
+            g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, delivery, release);
+        }
     }
 
 private:
