@@ -1,5 +1,5 @@
 // Times the real window on a generated Amazon month against the headless parse of the same two
-// files in the same run:
+// files in the same run, each the first parse of its process as the window's is:
 //   - click → cost dialog: from the click on "Calculate net profit" to the first frame that shows
 //     the cost dialog, in the page's own clock;
 //   - the longest frame gap meanwhile, from requestAnimationFrame timestamps collected in the page;
@@ -238,9 +238,17 @@ async function main() {
       args: { ordersReportPath: files.orders, transactionsReportPath: files.transactions },
     };
     const db = "sqlite:sku_costs.db";
+    // Each Calculate in the window is the first parse of its program, so the peer is too: every
+    // headless run parses in a process of its own (cold), and then once more (warm, for comparison).
+    const cold = [];
+    const warm = [];
+    for (let i = 0; i < repeat; i++) {
+      const [first, second] = await headless([parseRequest, parseRequest], dataHome);
+      cold.push(first);
+      warm.push(second);
+    }
     const answers = await headless(
       [
-        ...Array.from({ length: repeat }, () => parseRequest),
         { cmd: "plugin:sql|load", args: { db } },
         {
           cmd: "plugin:sql|select",
@@ -249,8 +257,8 @@ async function main() {
       ],
       dataHome,
     );
-    const parses = answers.slice(0, repeat);
-    const saved = JSON.parse(answers[repeat + 1].line).value[0].n;
+    const parses = cold;
+    const saved = JSON.parse(answers[1].line).value[0].n;
 
     const parse = best(parses.map((a) => a.seconds));
     const dialog = best(runs.map((r) => r.dialog));
@@ -263,7 +271,9 @@ async function main() {
       `report: ${(parses[0].line.length / 1e6).toFixed(1)} MB answered, ${(saved / 1e6).toFixed(1)} MB saved`,
     );
     console.log(`best of ${repeat}:`);
-    console.log(`  headless parse          ${s(parse)}`);
+    console.log(
+      `  headless parse          ${s(parse)}  (the first of its process; then warm ${s(best(warm.map((a) => a.seconds)))})`,
+    );
     console.log(
       `  click → cost dialog     ${s(dialog)}  ${(dialog / parse).toFixed(2)}x the parse (goal ≤ 1.3x)`,
     );
