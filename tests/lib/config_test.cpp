@@ -44,17 +44,20 @@ const MigrationText migration_texts[] = {
     {5, "0005_scope_data_to_workspace.sql", 1630,
      "2052765eeb27dd78d7b167e9143c9e8b036ea339d10b1442"
      "3a8c38ce02b902a202544ad94ea646fba039d36dd8e4b084"},
+    {6, "0006_index_saved_reports_by_time.sql", 110,
+     "88cdb43e63782883acde1509007d7e78a9f97134d2a91a60"
+     "029547a55a1dd097c88d50c3b57dafbed3f53b72d526def5"},
 };
 
 // A checkout that turned line endings or added a final line break would make every existing
 // database refuse to open.
 TEST(BuiltinMigrations, TextsAreByteExactOnDiskAndInTheProgram) {
     auto embedded = program_migrations();
-    ASSERT_EQ(embedded.size(), 5u);
-    const char* descriptions[] = {"create_sku_costs_table", "create_reports_table",
+    ASSERT_EQ(embedded.size(), std::size(migration_texts));
+    const char* descriptions[] = {"create_sku_costs_table",  "create_reports_table",
                                   "add_sku_cost_components", "create_workspaces_table",
-                                  "scope_data_to_workspace"};
-    for (std::size_t i = 0; i < 5; ++i) {
+                                  "scope_data_to_workspace", "index_saved_reports_by_time"};
+    for (std::size_t i = 0; i < std::size(migration_texts); ++i) {
         const MigrationText& m = migration_texts[i];
         SCOPED_TRACE(m.file);
         std::string on_disk =

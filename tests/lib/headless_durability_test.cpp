@@ -248,7 +248,7 @@ TEST(HeadlessDurability, HostsLoadingANewDatabaseAtOnceAllSucceed) {
             },
             &counts, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(counts, "1,2,3,4,5 / 1");
+        EXPECT_EQ(counts, "1,2,3,4,5,6 / 1");
         fs::remove_all(root);
     }
 }

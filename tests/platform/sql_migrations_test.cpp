@@ -29,7 +29,7 @@ const char* const count_tables =
     " (SELECT count(*) FROM reports_pre_workspaces) AS reports_pre,"
     " (SELECT count(*) FROM schema_migrations) AS applied";
 
-TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAllFive) {
+TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAll) {
     ASSERT_FALSE(fs::exists(folder()));
     SqlStore store(options(program_migrations()));
     Answer loaded = store.load(url);
@@ -39,7 +39,7 @@ TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAllFive) {
 
     EXPECT_EQ(select(store, count_tables),
               Json::parse(R"([{"workspaces":1,"sku_costs":0,"reports":0,"sku_costs_pre":0,
-                              "reports_pre":0,"applied":5}])"));
+                              "reports_pre":0,"applied":6}])"));
     Json first = select(store,
                         "SELECT id, name, gstin, archived, created_at IS NOT NULL AS dated "
                         "FROM workspaces");
@@ -49,9 +49,10 @@ TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAllFive) {
     Json applied = select(store,
                           "SELECT version, description, success, hex(checksum) AS checksum, "
                           "execution_time >= 0 AS timed FROM schema_migrations ORDER BY version");
-    ASSERT_EQ(applied.size(), 5u);
     auto migrations = program_migrations();
-    for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(applied.size(), migrations.size());
+    ASSERT_EQ(migrations.size(), 6u);
+    for (std::size_t i = 0; i < migrations.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(applied[i]["version"], migrations[i].version);
         EXPECT_EQ(applied[i]["description"], migrations[i].description);
@@ -118,7 +119,27 @@ TEST_F(SqlMigrations, UpgradeFromVersionTwoKeepsTheData) {
     EXPECT_EQ(select(store, "SELECT count(*) AS n FROM sku_costs_pre_workspaces"),
               Json::parse(R"([{"n":2}])"));
     EXPECT_EQ(select(store, "SELECT group_concat(version) AS v FROM schema_migrations"),
-              Json::parse(R"([{"v":"1,2,3,4,5"}])"));
+              Json::parse(R"([{"v":"1,2,3,4,5,6"}])"));
+}
+
+// The saved-report list and the newest report's id come from an index alone: in the table, the
+// time of a row lies after its payload, and reading it walked all of a saved month's pages.
+TEST_F(SqlMigrations, SavedReportListsReadNoPayload) {
+    SqlStore store(options(program_migrations()));
+    ASSERT_TRUE(store.load(url).ok);
+    for (const char* query :
+         {"SELECT id, marketplace, period_key, label, saved_at FROM reports WHERE workspace_id = "
+          "$1 "
+          "ORDER BY saved_at DESC",
+          "SELECT id FROM reports WHERE workspace_id = $1 ORDER BY saved_at DESC LIMIT 1"}) {
+        SCOPED_TRACE(query);
+        Answer plan = store.select(url, std::string("EXPLAIN QUERY PLAN ") + query, Json{1});
+        ASSERT_TRUE(plan.ok) << plan.text;
+        Json rows = Json::parse(plan.text);
+        ASSERT_EQ(rows.size(), 1u) << plan.text;
+        EXPECT_EQ(rows[0]["detail"],
+                  "SEARCH reports USING COVERING INDEX reports_by_saved_at (workspace_id=?)");
+    }
 }
 
 // A database written by a newer version is refused at every load and never written.
@@ -129,7 +150,7 @@ TEST_F(SqlMigrations, UnknownAppliedVersionIsRefusedEveryTimeWithTheFileUntouche
         ASSERT_TRUE(store
                         .execute(url,
                                  "INSERT INTO schema_migrations (version, description, success, "
-                                 "checksum, execution_time) VALUES (6, 'newer', TRUE, x'00', 1)",
+                                 "checksum, execution_time) VALUES (99, 'newer', TRUE, x'00', 1)",
                                  Json::array())
                         .ok);
         ASSERT_TRUE(store
@@ -144,7 +165,7 @@ TEST_F(SqlMigrations, UnknownAppliedVersionIsRefusedEveryTimeWithTheFileUntouche
         Answer loaded = store.load(url);
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.text,
-                  "migration 6 was previously applied but is missing in the resolved migrations");
+                  "migration 99 was previously applied but is missing in the resolved migrations");
         Answer statement = store.select(url, "SELECT 1", Json::array());
         EXPECT_FALSE(statement.ok);
         EXPECT_EQ(statement.text, "database sqlite:sku_costs.db not loaded");
@@ -239,7 +260,7 @@ TEST_F(SqlMigrations, SecondLoadAnswersTheUrlWithoutMigrating) {
     Answer again = store.load(url);
     ASSERT_TRUE(again.ok) << again.text;
     EXPECT_EQ(select(store, "SELECT count(*) AS n FROM schema_migrations"),
-              Json::parse(R"([{"n":5}])"));
+              Json::parse(R"([{"n":6}])"));
     EXPECT_EQ(store.close(std::string("sqlite:other.db")).text,
               "database sqlite:other.db not loaded");
 }

@@ -25,10 +25,10 @@ inline std::string read_bytes(const fs::path& p) {
     return s.str();
 }
 
-inline std::vector<Migration> program_migrations(int up_to = 5) {
-    const char* descriptions[] = {"create_sku_costs_table", "create_reports_table",
+inline std::vector<Migration> program_migrations(int up_to = 6) {
+    const char* descriptions[] = {"create_sku_costs_table",  "create_reports_table",
                                   "add_sku_cost_components", "create_workspaces_table",
-                                  "scope_data_to_workspace"};
+                                  "scope_data_to_workspace", "index_saved_reports_by_time"};
     std::vector<Migration> list;
     for (int v = 1; v <= up_to; ++v) {
         char name[128];

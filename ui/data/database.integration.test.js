@@ -296,7 +296,7 @@ describe.runIf(headlessAvailable || headlessRequired)(
         });
         await writer.invoke("plugin:sql|execute", {
           db: DB,
-          query: `INSERT INTO ${bookkeeping.name} (version, description, success, checksum, execution_time) VALUES (6, 'from a newer version', 1, X'00', 1)`,
+          query: `INSERT INTO ${bookkeeping.name} (version, description, success, checksum, execution_time) VALUES (99, 'from a newer version', 1, X'00', 1)`,
           values: [],
         });
         expect(await writer.close()).toBe(0);
@@ -319,7 +319,7 @@ describe.runIf(headlessAvailable || headlessRequired)(
         const message =
           "This copy of the app is older than the data saved on this computer: your cost prices and " +
           "saved reports were written by a newer version. Install the latest version to open them. " +
-          "(migration 6 was previously applied but is missing in the resolved migrations)";
+          "(migration 99 was previously applied but is missing in the resolved migrations)";
         await expect(ctx.db.listWorkspaces()).rejects.toThrow(new Error(message));
         await expect(ctx.db.openDatabase()).rejects.toThrow(new Error(message));
         await expect(ctx.db.saveSkuCost(1, "A-1", cost(1, 0, 0, 0))).rejects.toThrow(
