@@ -239,11 +239,13 @@ async function main() {
     };
     const db = "sqlite:sku_costs.db";
     // Each Calculate in the window is the first parse of its program, so the peer is too: every
-    // headless run parses in a process of its own (cold), and then once more (warm, for comparison).
+    // headless run, once started (its first answer), parses in fresh memory (cold), and then once
+    // more (warm, for comparison).
+    const ready = { cmd: "plugin:app|version", args: {} };
     const cold = [];
     const warm = [];
     for (let i = 0; i < repeat; i++) {
-      const [first, second] = await headless([parseRequest, parseRequest], dataHome);
+      const [, first, second] = await headless([ready, parseRequest, parseRequest], dataHome);
       cold.push(first);
       warm.push(second);
     }
