@@ -293,6 +293,27 @@ TEST(CsvReader, AgreesWithTheRulesOnRandomInput) {
     });
 }
 
+// The block parser looks at 64 bytes at a time from each record's start: a quote in the last
+// byte of a block belongs to the field's end only when a separator follows it in the next block.
+TEST(CsvReader, QuotesOnEitherSideOfABlockEdgeAgreeWithTheRules) {
+    const std::vector<std::string> prefixes = {"", "p,", "\"q\",", "\"a\"\"b\","};
+    const std::vector<std::string> tails = {"x,b\n",     ",b\n",         "\r\nb", "\rb,c",
+                                            "\"\"c,d\n", "\"\",\"e\"\n", " ",     ""};
+    for_each_block_parser([&] {
+        for (const std::string& prefix : prefixes) {
+            for (std::size_t length = 58; length <= 70; ++length) {
+                for (const std::string& tail : tails) {
+                    const std::string text =
+                        prefix + "\"" + std::string(length - prefix.size(), 'a') + "\"" + tail;
+                    SCOPED_TRACE(::testing::PrintToString(text));
+                    CsvReader reader(text, CsvOptions{','});
+                    ASSERT_EQ(drain(reader, true), reference_read(text, ','));
+                }
+            }
+        }
+    });
+}
+
 // With `join_lines` a file reads as its lines joined with LF in memory: each CR before an LF
 // and a last LF gone, also where a chunk ends between the CR and the LF.
 TEST(CsvReader, JoinedLinesReadAsTheJoinedTextInMemory) {
