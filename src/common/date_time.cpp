@@ -160,9 +160,11 @@ bool lower_equals(std::string_view word, std::string_view lower) {
     return to_lower(word) == lower;
 }
 
+constexpr std::array<std::string_view, 12> kMonthNames = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+
 std::optional<unsigned> month_number(std::string_view word) {
-    static constexpr std::array<std::string_view, 12> names = {
-        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    const auto& names = kMonthNames;
     if (!is_ascii(word)) {
         const std::string lower = to_lower(word);
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -265,6 +267,71 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
     if (!date) return std::nullopt;
     const std::int64_t time = static_cast<std::int64_t>(hour) * 3600 + hms[1] * 60 + hms[2];
     return DateTime{*date, seconds{time}, nanoseconds{0}};
+}
+
+// The marketplace's own form, "1 Aug 2026 2:05:18 AM UTC", read straight through: a day of one
+// or two digits, a three-letter month or "Sept", a four-digit year, h:mm:ss, "AM" or "PM" and
+// "UTC", each after one blank. False for any other text and for a day or time that does not
+// exist, which the general reading then decides; for the texts it reads it gives the same value.
+bool read_marketplace_date(std::string_view t, DateTime& out) {
+    const auto digit = [&](std::size_t at) {
+        return at < t.size() && is_digit(t[at]) ? t[at] - '0' : -1;
+    };
+    const auto letter = [&](std::size_t at) {
+        const char c = static_cast<char>(t[at] | 0x20);
+        return c >= 'a' && c <= 'z' ? c : '\0';
+    };
+    std::size_t i = 0;
+    int day = digit(i++);
+    if (day < 0) return false;
+    if (const int next = digit(i); next >= 0) {
+        day = day * 10 + next;
+        ++i;
+    }
+    // " Mon 2026 h:mm:ss AM UTC" at least, "Sept" and a two-digit hour taking one more each.
+    if (t.size() < i + 23 || t[i] != ' ') return false;
+    const char name[3] = {letter(i + 1), letter(i + 2), letter(i + 3)};
+    unsigned month = 0;
+    for (unsigned m = 0; m < kMonthNames.size(); ++m) {
+        if (std::string_view(name, 3) == kMonthNames[m]) month = m + 1;
+    }
+    if (month == 0) return false;
+    i += 4;
+    if (month == 9 && letter(i) == 't') ++i;
+    if (t[i] != ' ') return false;
+    int year = 0;
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const int d = digit(i + k);
+        if (d < 0) return false;
+        year = year * 10 + d;
+    }
+    i += 5;
+    if (i >= t.size() || t[i] != ' ') return false;
+    int hour = digit(++i);
+    if (hour < 0) return false;
+    if (const int next = digit(++i); next >= 0) {
+        hour = hour * 10 + next;
+        ++i;
+    }
+    const int m1 = digit(i + 1), m2 = digit(i + 2), s1 = digit(i + 4), s2 = digit(i + 5);
+    if (t.size() != i + 13 || t[i] != ':' || m1 < 0 || m2 < 0 || t[i + 3] != ':' || s1 < 0 ||
+        s2 < 0 || t[i + 6] != ' ' || t[i + 9] != ' ' || t.substr(i + 10) != "UTC") {
+        return false;
+    }
+    const char meridiem = letter(i + 7);
+    if ((meridiem != 'a' && meridiem != 'p') || letter(i + 8) != 'm') return false;
+    if (meridiem == 'a' && hour == 12) {
+        hour = 0;
+    } else if (meridiem == 'p' && hour != 12) {
+        hour += 12;
+    }
+    const int minute = m1 * 10 + m2;
+    const int second = s1 * 10 + s2;
+    if (hour >= 24 || minute >= 60 || second >= 60) return false;
+    const auto date = make_date(year, month, day);
+    if (!date) return false;
+    out = DateTime{*date, seconds{hour * 3600 + minute * 60 + second}, nanoseconds{0}};
+    return true;
 }
 
 // strftime-style reading of %Y %m %d %H %M %S, literal bytes and ' ' (any whitespace run, also
@@ -377,6 +444,8 @@ std::string two_digits(unsigned value) {
 }  // namespace
 
 std::optional<DateTime> parse_report_date(std::string_view text) {
+    // Most dates of a transaction report: no trimming, no other form to try.
+    if (DateTime v; read_marketplace_date(text, v)) return v;
     const std::string_view t = strip_quotes(trim(text));
     if (t.empty()) return std::nullopt;
     if (auto v = parse_rfc3339(t)) return v;
