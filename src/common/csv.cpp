@@ -26,7 +26,8 @@ namespace zt {
 #if defined(ZT_CSV_HAS_WIDE)
 bool detail::csv_wide_blocks = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
 }();
 #else
 bool detail::csv_wide_blocks = false;
@@ -96,7 +97,7 @@ namespace portable {
 
 #if defined(ZT_CSV_HAS_WIDE)
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,bmi,bmi2")
 namespace wide {
 #define ZT_CSV_WIDE 1
 #include "common/csv_blocks.inc"
@@ -122,19 +123,21 @@ const char* find_stop(const char* p, const char* end, char delimiter, bool quote
 // closing quote with each doubled quote made one, then whatever follows, as written.
 void append_unquoted(std::string& out, std::string_view raw) {
     std::size_t i = 1;
-    while (i < raw.size()) {
-        if (raw[i] == '"') {
-            if (i + 1 < raw.size() && raw[i + 1] == '"') {
-                out.push_back('"');
-                i += 2;
-                continue;
-            }
-            ++i;
-            break;
+    for (;;) {
+        const std::size_t quote = raw.find('"', i);
+        if (quote == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
         }
-        out.push_back(raw[i++]);
+        out.append(raw.substr(i, quote - i));
+        if (quote + 1 < raw.size() && raw[quote + 1] == '"') {
+            out.push_back('"');
+            i = quote + 2;
+            continue;
+        }
+        out.append(raw.substr(quote + 1));
+        return;
     }
-    out.append(raw.substr(std::min(i, raw.size())));
 }
 
 // Line breaks in the bytes (CR LF counting once).
