@@ -269,6 +269,21 @@ std::optional<DateTime> parse_day_month_year(std::string_view t) {
     return DateTime{*date, seconds{time}, nanoseconds{0}};
 }
 
+// Three bytes as one number, to compare month names in one step.
+constexpr unsigned pack3(char a, char b, char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(a)) << 16 |
+           static_cast<unsigned>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<unsigned char>(c);
+}
+
+constexpr std::array<unsigned, 12> kPackedMonthNames = [] {
+    std::array<unsigned, 12> out{};
+    for (std::size_t m = 0; m < out.size(); ++m) {
+        out[m] = pack3(kMonthNames[m][0], kMonthNames[m][1], kMonthNames[m][2]);
+    }
+    return out;
+}();
+
 // The marketplace's own form, "1 Aug 2026 2:05:18 AM UTC", read straight through: a day of one
 // or two digits, a three-letter month or "Sept", a four-digit year, h:mm:ss, "AM" or "PM" and
 // "UTC", each after one blank. False for any other text and for a day or time that does not
@@ -290,10 +305,10 @@ bool read_marketplace_date(std::string_view t, DateTime& out) {
     }
     // " Mon 2026 h:mm:ss AM UTC" at least, "Sept" and a two-digit hour taking one more each.
     if (t.size() < i + 23 || t[i] != ' ') return false;
-    const char name[3] = {letter(i + 1), letter(i + 2), letter(i + 3)};
+    const unsigned name = pack3(letter(i + 1), letter(i + 2), letter(i + 3));
     unsigned month = 0;
-    for (unsigned m = 0; m < kMonthNames.size(); ++m) {
-        if (std::string_view(name, 3) == kMonthNames[m]) month = m + 1;
+    for (unsigned m = 0; m < kPackedMonthNames.size(); ++m) {
+        if (name == kPackedMonthNames[m]) month = m + 1;
     }
     if (month == 0) return false;
     i += 4;
@@ -315,7 +330,8 @@ bool read_marketplace_date(std::string_view t, DateTime& out) {
     }
     const int m1 = digit(i + 1), m2 = digit(i + 2), s1 = digit(i + 4), s2 = digit(i + 5);
     if (t.size() != i + 13 || t[i] != ':' || m1 < 0 || m2 < 0 || t[i + 3] != ':' || s1 < 0 ||
-        s2 < 0 || t[i + 6] != ' ' || t[i + 9] != ' ' || t.substr(i + 10) != "UTC") {
+        s2 < 0 || t[i + 6] != ' ' || t[i + 9] != ' ' || t[i + 10] != 'U' || t[i + 11] != 'T' ||
+        t[i + 12] != 'C') {
         return false;
     }
     const char meridiem = letter(i + 7);
