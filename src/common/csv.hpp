@@ -42,8 +42,9 @@ struct CsvRecord {
 
 struct CsvOptions {
     char delimiter = ',';
-    // Bytes asked of the file per read. Any value from 1 up gives the same records.
-    std::size_t chunk_size = 64 * 1024;
+    // Bytes asked of the file per read. Any value from 1 up gives the same records. The default
+    // keeps the buffer within a core's second-level cache while making few system calls.
+    std::size_t chunk_size = 256 * 1024;
     // Over a file: drop every CR that stands right before an LF, and an LF that is the file's
     // last byte, before parsing; the records are those of the file's lines joined with LF.
     bool join_lines = false;
