@@ -1,9 +1,12 @@
 #pragma once
 // The page's calls into the native half. The page posts {"cmd": name, "args": value} as JSON
 // text to the script-message handler `bridge_handler_name`; the answer is the JSON text of the
-// value, or a rejection with the plain message text. The runtime script (platform/runtime.js,
-// embedded at build time) wraps that as window.__ZENTALLY__.invoke(cmd, args) and adds the
-// callback table behind events and channels (listen, channel, runCallback).
+// value, or a rejection with the plain message text. An answer of `AnswerStore::min_bytes` or more
+// comes as the list [text], handed over a little after the command ended so that the window draws
+// in between; for the program's own commands as [text, ticket], the text kept under that ticket
+// (platform/answer_store.hpp). The runtime script (platform/runtime.js, embedded at build time)
+// wraps that as window.__ZENTALLY__.invoke(cmd, args) and adds the callback table behind events
+// and channels (listen, channel, runCallback).
 
 #include <functional>
 #include <memory>
