@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     zt::TransactionScope scope;
     scope.orders_month = zt::dominant_key(orders.value().month_counts);
     scope.counted_order_ids = &orders.value().counted_order_ids;
+    scope.texts = orders.value().texts;
     auto payments = zt::read_amazon_transactions(argv[2], scope);
     if (!payments.ok()) {
         std::fprintf(stderr, "%s\n", payments.error().c_str());

@@ -48,6 +48,7 @@ Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_
     TransactionScope scope;
     scope.orders_month = orders_month;
     scope.counted_order_ids = &orders.counted_order_ids;
+    scope.texts = orders.texts;
     const NonFiniteAmountWatch payments_cells;
     auto payments_read = read_amazon_transactions(transactions_report_path, scope);
     if (!payments_read.ok()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -59,17 +60,12 @@ std::size_t expected_orders(std::uint64_t bytes) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 512, std::uint64_t{1} << 22));
 }
 
-// Room for the rows of `bytes` of report when `sample_records` records took `sample_bytes`, with
-// a quarter to spare. Reserved memory is only address space until rows are written into it; when
-// even that is refused the rows grow as they come.
-void reserve_rows(std::vector<OrderRow>& rows, std::uint64_t bytes, std::uint64_t sample_bytes,
-                  std::uint64_t sample_records) {
-    if (sample_bytes == 0) return;
-    const double expected = static_cast<double>(bytes) / static_cast<double>(sample_bytes) *
-                            static_cast<double>(sample_records) * 1.25;
-    if (expected >= static_cast<double>(rows.max_size())) return;
+// Room for `count` rows. Reserved memory is only address space until rows are written into it;
+// when even that is refused the rows grow as they come.
+void reserve_rows(std::vector<OrderRow>& rows, std::size_t count) {
+    if (count > rows.max_size()) return;
     try {
-        rows.reserve(static_cast<std::size_t>(expected));
+        rows.reserve(count);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -119,8 +115,12 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         if (!*more) break;
         if (record.position.record == 1) data_start = record.position.byte;
         if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
-            reserve_rows(orders.order_rows, input_bytes - data_start,
-                         record.position.byte - data_start, kSampleRecords);
+            // No more orders than lines: the id tables' entries get as much room.
+            const std::size_t lines = estimated_records(
+                input_bytes - data_start, record.position.byte - data_start, kSampleRecords);
+            reserve_rows(orders.order_rows, lines);
+            orders.first_status.reserve_entries(lines);
+            orders.counted_order_ids.reserve_entries(lines);
         }
 
         // A new order's id is looked up in three tables; their slots are fetched from memory
@@ -208,6 +208,17 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
 }
 
 }  // namespace
+
+std::size_t estimated_records(std::uint64_t bytes, std::uint64_t sample_bytes,
+                              std::uint64_t sample_records) {
+    if (sample_bytes == 0) return 0;
+    const double expected = static_cast<double>(bytes) / static_cast<double>(sample_bytes) *
+                            static_cast<double>(sample_records) * 1.25;
+    if (!(expected < static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))) {
+        return std::numeric_limits<std::size_t>::max() / 2;
+    }
+    return static_cast<std::size_t>(expected);
+}
 
 Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
     auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});

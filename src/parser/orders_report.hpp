@@ -67,6 +67,11 @@ Result<AmazonOrders> read_amazon_orders(const std::string& path,
 // The same over report text already in memory (tests and fuzzing); same answers as the file.
 Result<AmazonOrders> read_amazon_orders_text(std::string_view text);
 
+// Records in `bytes` of report when `sample_records` records took `sample_bytes`, with a quarter to
+// spare (0 without a sample): what the readers reserve room for.
+std::size_t estimated_records(std::uint64_t bytes, std::uint64_t sample_bytes,
+                              std::uint64_t sample_records);
+
 // Every id of `first_status` with `status_class(status, id in refunded_order_ids)`.
 TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,
                                                   const TextSet& refunded_order_ids);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -108,6 +109,17 @@ public:
     void reserve(std::size_t count) {
         entries_.reserve(count);
         if (slot_count_for(count) > slots_.size()) rehash(slot_count_for(count));
+    }
+
+    // Room for `count` entries in the entry list alone: address space only until entries are
+    // written there, whereas growing the list copies it into as much fresh memory again. The
+    // index still grows as entries come. Refused room leaves the list as it was.
+    void reserve_entries(std::size_t count) {
+        if (count <= entries_.capacity() || count > entries_.max_size()) return;
+        try {
+            entries_.reserve(count);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     iterator find(std::string_view key) { return find(key, hash_of(key)); }

@@ -317,9 +317,12 @@ namespace {
 
 // The first pass: the SKU each order id stands with (the first row naming both wins), for the
 // rows of the second that name none. It also meets any record the reader fails on before a
-// single total is touched.
+// single total is touched. Once the first rows tell how long a row is, `reserve` is given the
+// rows to expect in `input_bytes`.
+template <class Reserve>
 Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool& texts,
-                                TextMap<std::string_view>& sku_by_order) {
+                                TextMap<std::string_view>& sku_by_order, std::uint64_t input_bytes,
+                                Reserve&& reserve) {
     // Each pair is entered a few rows after it is read, its slots having been fetched from
     // memory meanwhile; pairs are entered in file order all the same. A record's fields last
     // only until the next one is read, so the waiting pairs are copies.
@@ -332,6 +335,8 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool&
     std::array<Pending, kAhead> pending;
     std::size_t pending_first = 0;
     std::size_t pending_count = 0;
+    constexpr std::uint64_t kSampleRecords = 64;
+    std::uint64_t data_start = 0;
     const auto enter = [&](const Pending& pair) {
         auto [entry, added] = sku_by_order.try_emplace_stored(
             pair.order_id, pair.hash,
@@ -339,6 +344,11 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool&
         if (added) entry->second = texts.intern(pair.sku);
     };
     auto pass = for_each_record(reader, [&](const CsvRecord& record) {
+        if (record.position.record == 1) data_start = record.position.byte;
+        if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
+            reserve(estimated_records(input_bytes - data_start, record.position.byte - data_start,
+                                      kSampleRecords));
+        }
         const std::string_view sku = col.sku(record);
         if (sku.empty()) return;
         const std::string_view order_id = col.order_id(record);
@@ -523,6 +533,7 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     }
 
     TransactionTotals totals;
+    if (scope.texts) totals.texts = scope.texts;
     auto columns_check = check_report_columns(index, kReportLabel, kConsequences, known_columns());
     totals.missing_columns = std::move(columns_check.missing_columns);
     totals.unknown_columns = std::move(columns_check.unknown_columns);
@@ -538,7 +549,13 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
     totals.order_ids_seen.reserve(expected);
-    auto first_pass = read_skus_by_order(*first_reader, col, texts, sku_by_order);
+    // No more order ids than rows: the tables' entries get as much room.
+    auto first_pass = read_skus_by_order(*first_reader, col, texts, sku_by_order, source.size(),
+                                         [&](std::size_t rows) {
+                                             sku_by_order.reserve_entries(rows);
+                                             totals.settlement_by_order.reserve_entries(rows);
+                                             totals.order_ids_seen.reserve_entries(rows);
+                                         });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
 
     static const TextSet kNoIds;
