@@ -38,93 +38,51 @@ struct OrderIndex {
     std::vector<std::size_t> next;  // per row: the order's next line, or kNoRow
 };
 
-// Order ids to dense slot numbers: open addressing over the ids' hashes, the ids themselves read
-// from the slots, so that a month of a million orders costs no allocation per order.
-class SlotTable {
-public:
-    SlotTable(const std::vector<OrderSlot>& slots, std::size_t expected) : slots_(slots) {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
-        entries_.assign(capacity, Entry{});
-    }
-
-    // The slot of `key`, or none; `hash` is the key's std::hash.
-    std::size_t find(std::string_view key, std::size_t hash) const {
-        std::size_t i = hash & (entries_.size() - 1);
-        while (entries_[i].slot != kNoRow) {
-            if (entries_[i].hash == hash && slots_[entries_[i].slot].order_id == key) {
-                return entries_[i].slot;
-            }
-            i = (i + 1) & (entries_.size() - 1);
-        }
-        return kNoRow;
-    }
-
-    void prefetch(std::size_t hash) const {
-        __builtin_prefetch(&entries_[hash & (entries_.size() - 1)]);
-    }
-
-    // Enters `slot` for a key that `find` did not find.
-    void add(std::size_t hash, std::size_t slot) {
-        if ((size_ + 1) * 2 > entries_.size()) grow();
-        place(Entry{hash, slot});
-        ++size_;
-    }
-
-private:
-    struct Entry {
-        std::size_t hash = 0;
-        std::size_t slot = kNoRow;
-    };
-    void place(const Entry& e) {
-        std::size_t i = e.hash & (entries_.size() - 1);
-        while (entries_[i].slot != kNoRow) i = (i + 1) & (entries_.size() - 1);
-        entries_[i] = e;
-    }
-    void grow() {
-        std::vector<Entry> old = std::move(entries_);
-        entries_.assign(old.size() * 2, Entry{});
-        for (const Entry& e : old) {
-            if (e.slot != kNoRow) place(e);
-        }
-    }
-    const std::vector<OrderSlot>& slots_;
-    std::vector<Entry> entries_;
-    std::size_t size_ = 0;
-};
-
 OrderIndex index_orders(const std::vector<OrderRow>& rows,
                         const TextMap<OrderStatusClass>& classes) {
     OrderIndex index;
     index.slot.resize(rows.size());
     index.next.assign(rows.size(), kNoRow);
     index.slots.reserve(classes.size());
-    SlotTable slot_of(index.slots, classes.size());
-    // Hashes are taken a few rows ahead and both tables' slots fetched meanwhile, so that the
-    // look-ups wait for memory side by side rather than one by one.
+    // An order's slot is found through its entry in `classes`, whose position numbers it: no
+    // table of its own to fill. Ids without a class (none, from the reader) have a map apart.
+    std::vector<std::size_t> slot_of_class(classes.size(), kNoRow);
+    TextMap<std::size_t> slot_of_unclassed;
+    // Hashes are taken a few rows ahead and the class table's slots fetched meanwhile, so that
+    // the look-ups wait for memory side by side rather than one by one.
     constexpr std::size_t kAhead = 16;
     std::array<std::size_t, kAhead> ahead{};
     const auto start = [&](std::size_t i) {
         const std::size_t hash = text_hash(rows[i].order_id);
         ahead[i % kAhead] = hash;
-        slot_of.prefetch(hash);
         classes.prefetch(hash);
     };
     for (std::size_t i = 0; i < kAhead && i < rows.size(); ++i) start(i);
+    std::size_t n = kNoRow;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string_view id = rows[i].order_id;
         const std::size_t hash = ahead[i % kAhead];
         if (i + kAhead < rows.size()) start(i + kAhead);
-        std::size_t n = slot_of.find(id, hash);
-        if (n == kNoRow) {
-            n = index.slots.size();
-            OrderSlot fresh;
-            fresh.order_id = id;
-            fresh.first = i;
-            auto cls = classes.find(id, hash);
-            if (cls != classes.end()) fresh.cls = &cls->second;
-            index.slots.push_back(fresh);
-            slot_of.add(hash, n);
+        // The lines of one order mostly stand together, sharing one stored id.
+        const bool as_before = i > 0 && id.data() == rows[i - 1].order_id.data() &&
+                               id.size() == rows[i - 1].order_id.size();
+        if (!as_before) {
+            const auto cls = classes.find(id, hash);
+            std::size_t* known = nullptr;
+            if (cls != classes.end()) {
+                known = &slot_of_class[static_cast<std::size_t>(cls - classes.begin())];
+            } else {
+                known = &slot_of_unclassed.try_emplace_hashed(id, hash, kNoRow).first->second;
+            }
+            if (*known == kNoRow) {
+                *known = index.slots.size();
+                OrderSlot fresh;
+                fresh.order_id = id;
+                fresh.first = i;
+                if (cls != classes.end()) fresh.cls = &cls->second;
+                index.slots.push_back(fresh);
+            }
+            n = *known;
         }
         OrderSlot& slot = index.slots[n];
         if (slot.last != kNoRow) index.next[slot.last] = i;
