@@ -99,6 +99,13 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     MonthTally months;
     // Ship-state text as written -> canonical name; a month's orders name few distinct states.
     TextMap<std::string_view> states;
+    // SKU -> the product name and ASIN its last line gave, which the next line of the SKU most
+    // often repeats: compared, not hashed and looked up again.
+    struct Names {
+        std::string_view product_name;
+        std::string_view asin;
+    };
+    TextMap<Names> names_of_sku;
     std::string status_buffer;
     std::string_view last_id;
     std::size_t last_hash = 0;
@@ -169,9 +176,10 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         const std::int64_t quantity = parse_whole_number(col.quantity(record));
         const double item_price = parse_amount(col.item_price(record));
         const double item_tax = parse_amount(col.item_tax(record));
-        const std::string_view sku = texts.intern(raw_sku);
+        const std::size_t sku_hash = text_hash(raw_sku);
+        const std::string_view sku = texts.intern(raw_sku, sku_hash, TextPool::Kind::label);
         if (!cancelled) {
-            SkuSales& sales = orders.sku_sales[sku];
+            SkuSales& sales = orders.sku_sales.try_emplace_hashed(sku, sku_hash).first->second;
             sales.units_sold = saturating_add(sales.units_sold, quantity);
             sales.gross_item_sales = (item_price - item_tax) + sales.gross_item_sales;
         }
@@ -190,13 +198,21 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
                     .first;
         }
 
+        Names& names = names_of_sku.try_emplace_hashed(sku, sku_hash).first->second;
+        const std::string_view raw_name = col.product_name(record);
+        if (!detail::same_text(raw_name, names.product_name)) {
+            names.product_name = texts.intern(raw_name);
+        }
+        const std::string_view raw_asin = col.asin(record);
+        if (!detail::same_text(raw_asin, names.asin)) names.asin = texts.intern(raw_asin);
+
         orders.order_rows.push_back(OrderRow{
             order_id,
             sku,
             interned_status,
             known_state->second,
-            texts.intern(col.product_name(record)),
-            texts.intern(col.asin(record)),
+            names.product_name,
+            names.asin,
             item_price,
             quantity,
             purchased_at,

@@ -479,16 +479,22 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
 
     // 13. Per-SKU totals, by the row's own SKU or the SKU its order id stands with.
     std::string_view sku;
+    std::size_t sku_hash = 0;
     if (!own_sku.empty()) {
-        sku = texts.intern(own_sku);
+        sku_hash = text_hash(own_sku);
+        sku = texts.intern(own_sku, sku_hash, TextPool::Kind::label);
     } else if (!order_id.empty()) {
         auto mapped = sku_by_order.find(order_id);
-        if (mapped != sku_by_order.end()) sku = mapped->second;
+        if (mapped != sku_by_order.end()) {
+            sku = mapped->second;
+            sku_hash = text_hash(sku);
+        }
     }
+    SkuTransactionTotals* sku_totals = nullptr;
     if (!sku.empty()) {
-        SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
-        sku_totals.net_product_sales += product_sales;
-        sku_totals.attributed_fees += fee;
+        sku_totals = &totals.sku_totals.try_emplace_hashed(sku, sku_hash).first->second;
+        sku_totals->net_product_sales += product_sales;
+        sku_totals->attributed_fees += fee;
         if (!order_id.empty() && fee > 0.0 && weight_handling) {
             totals.weight_handling_charges.push_back(
                 WeightHandlingCharge{texts.intern(order_id, TextPool::Kind::key), sku, fee});
@@ -502,11 +508,11 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
             totals.refunded_order_ids.insert(texts.intern(order_id, TextPool::Kind::key));
         totals.refund_gross_amount += std::fabs(product_sales);
         if (!own_sku.empty()) {
+            // Own SKU, so its totals were entered above.
             const std::int64_t quantity = parse_whole_number(col.quantity(record));
-            SkuTransactionTotals& sku_totals = totals.sku_totals[sku];
-            sku_totals.units_refunded =
-                saturating_add(sku_totals.units_refunded, saturating_abs(quantity));
-            sku_totals.refund_amount += std::fabs(product_sales);
+            sku_totals->units_refunded =
+                saturating_add(sku_totals->units_refunded, saturating_abs(quantity));
+            sku_totals->refund_amount += std::fabs(product_sales);
         }
     }
 }
