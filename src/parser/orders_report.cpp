@@ -86,7 +86,6 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
 
     AmazonOrders orders;
     const std::size_t expected = expected_orders(input_bytes);
-    orders.texts->reserve(expected);
     orders.first_status.reserve(expected);
     orders.counted_order_ids.reserve(expected);
     auto columns_check =
@@ -130,13 +129,12 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
             orders.counted_order_ids.reserve_entries(lines);
         }
 
-        // A new order's id is looked up in three tables; their slots are fetched from memory
+        // A new order's id is looked up in two tables; their slots are fetched from memory
         // while the rest of the line is read.
         const std::string_view raw_id = col.order_id(record);
         const bool new_order = !raw_id.empty() && raw_id != last_id;
         if (new_order) {
             last_hash = text_hash(raw_id);
-            texts.prefetch(last_hash, TextPool::Kind::key);
             orders.first_status.prefetch(last_hash);
             orders.counted_order_ids.prefetch(last_hash);
         }
@@ -161,9 +159,13 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
                 order_id = last_id;
                 interned_status = status == last_status ? last_status : texts.intern(status);
             } else {
-                order_id = texts.intern(raw_id, last_hash, TextPool::Kind::key);
+                // The ids' table is their index: an id met before is found there, a new one
+                // stored once.
                 interned_status = texts.intern(status);
-                orders.first_status.try_emplace_hashed(order_id, last_hash, interned_status);
+                auto [entry, added] = orders.first_status.try_emplace_stored(
+                    raw_id, last_hash, [&](std::string_view id) { return texts.copy(id); });
+                if (added) entry->second = interned_status;
+                order_id = entry->first;
                 last_id = order_id;
             }
             last_status = interned_status;

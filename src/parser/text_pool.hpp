@@ -42,6 +42,12 @@ public:
     // The same with `hash` = text_hash(text) already known.
     std::string_view intern(std::string_view text, std::size_t hash, Kind kind);
 
+    // A view of a stored copy of `text`, entered in no index: for texts whose caller keeps an
+    // index of its own (a reader's table of order ids), so that they are not looked up twice.
+    std::string_view copy(std::string_view text) {
+        return text.empty() ? std::string_view{} : store(text);
+    }
+
     // Starts loading the slot `intern` will look at first, so that a caller with other work to
     // do before interning does not wait for memory twice.
     void prefetch(std::size_t hash, Kind kind) const {

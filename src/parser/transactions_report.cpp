@@ -318,11 +318,12 @@ namespace {
 // The first pass: the SKU each order id stands with (the first row naming both wins), for the
 // rows of the second that name none. It also meets any record the reader fails on before a
 // single total is touched. Once the first rows tell how long a row is, `reserve` is given the
-// rows to expect in `input_bytes`.
+// rows to expect in `input_bytes`. An id of `pooled_ids` (texts already in `texts`) is keyed by
+// that copy of it.
 template <class Reserve>
 Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool& texts,
-                                TextMap<std::string_view>& sku_by_order, std::uint64_t input_bytes,
-                                Reserve&& reserve) {
+                                const TextSet& pooled_ids, TextMap<std::string_view>& sku_by_order,
+                                std::uint64_t input_bytes, Reserve&& reserve) {
     // Each pair is entered a few rows after it is read, its slots having been fetched from
     // memory meanwhile; pairs are entered in file order all the same. A record's fields last
     // only until the next one is read, so the waiting pairs are copies.
@@ -338,9 +339,12 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool&
     constexpr std::uint64_t kSampleRecords = 64;
     std::uint64_t data_start = 0;
     const auto enter = [&](const Pending& pair) {
-        auto [entry, added] = sku_by_order.try_emplace_stored(
-            pair.order_id, pair.hash,
-            [&](std::string_view id) { return texts.intern(id, pair.hash, TextPool::Kind::key); });
+        auto [entry, added] =
+            sku_by_order.try_emplace_stored(pair.order_id, pair.hash, [&](std::string_view id) {
+                const auto pooled = pooled_ids.find(id, pair.hash);
+                if (pooled != pooled_ids.end()) return *pooled;
+                return texts.intern(id, pair.hash, TextPool::Kind::key);
+            });
         if (added) entry->second = texts.intern(pair.sku);
     };
     auto pass = for_each_record(reader, [&](const CsvRecord& record) {
@@ -355,7 +359,7 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool&
         if (order_id.empty()) return;
         const std::size_t hash = text_hash(order_id);
         sku_by_order.prefetch(hash);
-        texts.prefetch(hash, TextPool::Kind::key);
+        pooled_ids.prefetch(hash);
         Pending* slot;
         if (pending_count == kAhead) {
             slot = &pending[pending_first];
@@ -388,12 +392,25 @@ struct CountedRowRules {
     std::string description_buffer;
     std::string type_buffer;
 
+    // Whether the counted ids are texts of `texts` (the orders report's, sharing its pool).
+    bool counted_ids_pooled = false;
+
+    // The stored copy of a row's order id; for a counted one, `counted_id` is its entry.
+    std::string_view stored_id(std::string_view order_id, std::size_t id_hash, bool order_shaped,
+                               std::string_view counted_id) {
+        if (order_shaped && counted_ids_pooled) return counted_id;
+        return texts.intern(order_id, order_shaped ? id_hash : text_hash(order_id),
+                            TextPool::Kind::key);
+    }
+
     void apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
-               std::size_t id_hash, std::string_view type, double total);
+               std::size_t id_hash, std::string_view counted_id, std::string_view type,
+               double total);
 };
 
 void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
-                            std::size_t id_hash, std::string_view type, double total) {
+                            std::size_t id_hash, std::string_view counted_id, std::string_view type,
+                            double total) {
     // 4. A counted row.
     totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
     const std::string_view description = col.description(record);
@@ -423,7 +440,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     // 6. Settlement of an order.
     std::string_view interned_order;
     if (order_shaped) {
-        interned_order = texts.intern(order_id, id_hash, TextPool::Kind::key);
+        interned_order = stored_id(order_id, id_hash, order_shaped, counted_id);
         totals.net_settlement += total;
         // The two tables hold the same ids, so the set is entered only with a new one.
         auto [settled, added] =
@@ -496,8 +513,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         sku_totals->net_product_sales += product_sales;
         sku_totals->attributed_fees += fee;
         if (!order_id.empty() && fee > 0.0 && weight_handling) {
-            totals.weight_handling_charges.push_back(
-                WeightHandlingCharge{texts.intern(order_id, TextPool::Kind::key), sku, fee});
+            totals.weight_handling_charges.push_back(WeightHandlingCharge{
+                order_shaped ? interned_order : stored_id(order_id, 0, false, {}), sku, fee});
         }
     }
 
@@ -505,7 +522,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     if (ascii_iequals(type, "refund")) {
         totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
         if (!order_id.empty())
-            totals.refunded_order_ids.insert(texts.intern(order_id, TextPool::Kind::key));
+            totals.refunded_order_ids.insert(order_shaped ? interned_order
+                                                          : stored_id(order_id, 0, false, {}));
         totals.refund_gross_amount += std::fabs(product_sales);
         if (!own_sku.empty()) {
             // Own SKU, so its totals were entered above.
@@ -551,23 +569,25 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
     const std::size_t expected = static_cast<std::size_t>(
         std::min<std::uint64_t>(source.size() / 512, std::uint64_t{1} << 22));
-    texts.reserve(expected);
+    // Counted ids found in the orders report's pool leave its own index for the rest.
+    if (!scope.texts) texts.reserve(expected);
     sku_by_order.reserve(expected);
     totals.settlement_by_order.reserve(expected);
     totals.order_ids_seen.reserve(expected);
     // No more order ids than rows: the tables' entries get as much room.
-    auto first_pass = read_skus_by_order(*first_reader, col, texts, sku_by_order, source.size(),
-                                         [&](std::size_t rows) {
-                                             sku_by_order.reserve_entries(rows);
-                                             totals.settlement_by_order.reserve_entries(rows);
-                                             totals.order_ids_seen.reserve_entries(rows);
-                                         });
-    if (!first_pass.ok()) return std::move(first_pass).take_error();
-
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
+    auto first_pass =
+        read_skus_by_order(*first_reader, col, texts, scope.texts ? counted_ids : kNoIds,
+                           sku_by_order, source.size(), [&](std::size_t rows) {
+                               sku_by_order.reserve_entries(rows);
+                               totals.settlement_by_order.reserve_entries(rows);
+                               totals.order_ids_seen.reserve_entries(rows);
+                           });
+    if (!first_pass.ok()) return std::move(first_pass).take_error();
+
     MonthMatcher month(scope.orders_month);
-    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}};
+    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}, scope.texts != nullptr};
 
     auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
         // An order's id is looked up in several tables; their slots are fetched from memory
@@ -578,7 +598,6 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
         if (order_shaped) {
             id_hash = text_hash(order_id);
             counted_ids.prefetch(id_hash);
-            texts.prefetch(id_hash, TextPool::Kind::key);
             totals.settlement_by_order.prefetch(id_hash);
             totals.order_ids_seen.prefetch(id_hash);
         }
@@ -596,13 +615,16 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
         }
 
         // 3. Scope: order rows by the counted ids, the rest by the orders' month.
+        std::string_view counted_id;
         if (order_shaped) {
-            if (counted_ids.find(order_id, id_hash) == counted_ids.end()) return;
+            const auto counted = counted_ids.find(order_id, id_hash);
+            if (counted == counted_ids.end()) return;
+            counted_id = *counted;
         } else if (at && month.outside(*at)) {
             return;
         }
 
-        rules.apply(record, order_id, order_shaped, id_hash, type, total);
+        rules.apply(record, order_id, order_shaped, id_hash, counted_id, type, total);
     });
     if (!second_pass.ok()) return std::move(second_pass).take_error();
     return totals;

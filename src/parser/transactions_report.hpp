@@ -26,8 +26,8 @@ struct TransactionScope {
     // Order-shaped rows count only when their id is in this set. Not owned; must outlive the
     // call. Null counts as the empty set.
     const TextSet* counted_order_ids = nullptr;
-    // The pool the result's texts go into, when not a fresh one: given the orders report's, the
-    // order ids both reports name are found there rather than copied and indexed a second time.
+    // The pool the result's texts go into, when not a fresh one: the orders report's, holding
+    // the counted ids' texts, which the result's order ids then are rather than copies of them.
     std::shared_ptr<TextPool> texts;
 };
 

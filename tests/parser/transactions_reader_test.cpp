@@ -682,14 +682,19 @@ TEST(TransactionsReaderFiles, TheFileReadsAsItsLocatedTextInMemory) {
     }
 }
 
+// The scope the orders report of a pair gives its transaction report.
+TransactionScope scope_of(const AmazonOrders& orders) {
+    TransactionScope scope;
+    scope.orders_month = dominant_key(orders.month_counts);
+    scope.counted_order_ids = &orders.counted_order_ids;
+    return scope;
+}
+
 TEST(TransactionsReaderFixture, ThePairReadsAsOneReconciledMonth) {
     auto orders = read_amazon_orders(fixture_path("month_with_edge_rows/orders.txt"));
     ASSERT_TRUE(orders.ok()) << orders.error();
-    TransactionScope scope;
-    scope.orders_month = dominant_key(orders->month_counts);
-    scope.counted_order_ids = &orders->counted_order_ids;
-    auto read =
-        read_amazon_transactions(fixture_path("month_with_edge_rows/transactions.csv"), scope);
+    auto read = read_amazon_transactions(fixture_path("month_with_edge_rows/transactions.csv"),
+                                         scope_of(*orders));
     ASSERT_TRUE(read.ok()) << read.error();
     const TransactionTotals& t = *read;
 
@@ -726,6 +731,20 @@ TEST(TransactionsReaderFixture, ThePairReadsAsOneReconciledMonth) {
     EXPECT_EQ(t.order_ids_seen.size(), 5u);
     EXPECT_TRUE(t.missing_columns.empty());
     EXPECT_TRUE(t.unknown_columns.empty());
+}
+
+TEST(TransactionsReaderFixture, FindingTheIdsInTheOrdersPoolGivesTheSameTotals) {
+    auto orders = read_amazon_orders(fixture_path("month_with_edge_rows/orders.txt"));
+    ASSERT_TRUE(orders.ok()) << orders.error();
+    TransactionScope scope = scope_of(*orders);
+    const std::string path = fixture_path("month_with_edge_rows/transactions.csv");
+    auto own = read_amazon_transactions(path, scope);
+    scope.texts = orders->texts;
+    auto shared = read_amazon_transactions(path, scope);
+    ASSERT_TRUE(own.ok()) << own.error();
+    ASSERT_TRUE(shared.ok()) << shared.error();
+    EXPECT_EQ(effects(*shared), effects(*own));
+    EXPECT_FALSE(effects(*own).empty());
 }
 
 }  // namespace
