@@ -261,35 +261,22 @@ TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view
     TextMap<Classified> by_status;
     std::string_view last_status;
     Classified* last = nullptr;
+    // Keyed as `first_status` is, in its order: its index serves as it stands.
     TextMap<OrderStatusClass> classes;
-    classes.reserve(first_status.size());
-    // The ids' hashes are taken a few entries ahead and their slots fetched meanwhile, so that
-    // the look-ups of a million ids wait for memory side by side rather than one by one.
-    constexpr std::size_t kAhead = 16;
-    std::array<std::size_t, kAhead> ahead{};
-    const std::size_t count = first_status.size();
-    const auto start = [&](std::size_t i) {
-        const std::size_t hash =
-            text_hash((first_status.begin() + static_cast<std::ptrdiff_t>(i))->first);
-        ahead[i % kAhead] = hash;
-        classes.prefetch(hash);
-    };
-    for (std::size_t i = 0; i < kAhead && i < count; ++i) start(i);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& [id, status] = *(first_status.begin() + static_cast<std::ptrdiff_t>(i));
-        const std::size_t hash = ahead[i % kAhead];
-        if (i + kAhead < count) start(i + kAhead);
-        if (last == nullptr || status.data() != last_status.data() ||
-            status.size() != last_status.size()) {
-            last = &by_status[status];
-            last_status = status;
-        }
-        const bool refunded = !refunded_order_ids.empty() &&
-                              refunded_order_ids.find(id, hash) != refunded_order_ids.end();
-        std::optional<OrderStatusClass>& cls = last->cls[refunded ? 1 : 0];
-        if (!cls) cls = status_class(status, refunded);
-        classes.try_emplace_hashed(id, hash, *cls);
-    }
+    classes.assign_mapped(
+        first_status, [&](const std::pair<std::string_view, std::string_view>& entry) {
+            const auto& [id, status] = entry;
+            if (last == nullptr || status.data() != last_status.data() ||
+                status.size() != last_status.size()) {
+                last = &by_status[status];
+                last_status = status;
+            }
+            const bool refunded = !refunded_order_ids.empty() &&
+                                  refunded_order_ids.find(id) != refunded_order_ids.end();
+            std::optional<OrderStatusClass>& cls = last->cls[refunded ? 1 : 0];
+            if (!cls) cls = status_class(status, refunded);
+            return std::pair<std::string_view, OrderStatusClass>(id, *cls);
+        });
     return classes;
 }
 

@@ -146,7 +146,21 @@ public:
         if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
+    // Becomes the table of `other`'s keys, in its order, each entry made by `make(entry of
+    // other)`, which must key it by the same text. The index is copied, not rebuilt: a table
+    // over the same million keys costs no look-up.
+    template <class OtherEntry, class OtherKeyOf, class Make>
+    void assign_mapped(const FlatTextTable<OtherEntry, OtherKeyOf>& other, Make&& make) {
+        entries_.clear();
+        entries_.reserve(other.entries_.size());
+        for (const OtherEntry& entry : other.entries_) entries_.push_back(make(entry));
+        slots_ = other.slots_;
+    }
+
 protected:
+    template <class, class>
+    friend class FlatTextTable;
+
     static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
 
     static std::size_t hash_of(std::string_view key) { return text_hash(key); }
