@@ -23,9 +23,9 @@ bool keeps_units(OrderStatusClass cls) {
            cls == OrderStatusClass::pending;
 }
 
-// The lines of each order, linked in file order, with the order's class.
+// The lines of each order, linked in file order, with the order's class. The id is its first
+// line's.
 struct OrderSlot {
-    std::string_view order_id;
     std::size_t first = kNoRow;
     std::size_t last = kNoRow;
     std::size_t count = 0;
@@ -77,7 +77,6 @@ OrderIndex index_orders(const std::vector<OrderRow>& rows,
             if (*known == kNoRow) {
                 *known = index.slots.size();
                 OrderSlot fresh;
-                fresh.order_id = id;
                 fresh.first = i;
                 if (cls != classes.end()) fresh.cls = &cls->second;
                 index.slots.push_back(fresh);
@@ -185,8 +184,8 @@ std::vector<MultiSkuOrder> multi_sku_orders(const std::vector<OrderRow>& rows,
             group.rows.push_back(&rows[j]);
         }
         group.status = rows[slot.first].status;
-        if (auto order =
-                build_multi_sku_order(slot.order_id, group, payments.settlement_by_order)) {
+        if (auto order = build_multi_sku_order(rows[slot.first].order_id, group,
+                                               payments.settlement_by_order)) {
             out.push_back(std::move(*order));
         }
     }
