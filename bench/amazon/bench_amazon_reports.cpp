@@ -5,6 +5,8 @@
 // bench/amazon/run_bench.py compares it with its peers.
 //   bench_amazon_reports ORDERS TRANSACTIONS [JSON_OUT]
 // With JSON_OUT the answer is also written there, so that two builds' answers can be compared.
+// It starts as the program's hosts do, with the allocator's transparent huge pages, unless
+// GLIBC_TUNABLES already names glibc.malloc.hugetlb (=0 times it without them).
 
 #include <sys/resource.h>
 
@@ -14,6 +16,7 @@
 
 #include "common/parse.hpp"
 #include "parser/amazon_report.hpp"
+#include "platform/huge_pages.hpp"
 
 namespace {
 
@@ -47,6 +50,7 @@ Memory memory_now() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zt::platform::start_with_huge_pages(argv);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: bench_amazon_reports ORDERS TRANSACTIONS [JSON_OUT]\n");
         return 2;
