@@ -132,7 +132,7 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         // A new order's id is looked up in two tables; their slots are fetched from memory
         // while the rest of the line is read.
         const std::string_view raw_id = col.order_id(record);
-        const bool new_order = !raw_id.empty() && raw_id != last_id;
+        const bool new_order = !raw_id.empty() && !detail::same_text(raw_id, last_id);
         if (new_order) {
             last_hash = text_hash(raw_id);
             orders.first_status.prefetch(last_hash);
@@ -157,7 +157,8 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
             // The lines of one order stand together; its id is entered once.
             if (!new_order) {
                 order_id = last_id;
-                interned_status = status == last_status ? last_status : texts.intern(status);
+                interned_status =
+                    detail::same_text(status, last_status) ? last_status : texts.intern(status);
             } else {
                 // The ids' table is their index: an id met before is found there, a new one
                 // stored once.

@@ -41,7 +41,7 @@ std::string_view TextPool::intern(std::string_view text, std::size_t hash, Kind 
             return stored;
         }
         if (slot.hash == tag && slot.size == size &&
-            std::memcmp(slot.data, text.data(), text.size()) == 0) {
+            same_bytes(slot.data, text.data(), text.size())) {
             return {slot.data, slot.size};
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -16,9 +17,76 @@
 
 namespace zt {
 
-// The hash every table here uses, so that one computed hash serves them all.
+// The hash every table here uses, so that one computed hash serves them all. Inline and by
+// eight-byte words: the keys are short ids and names, hashed a few times a row, for which the
+// library's out-of-line byte hash cost more than the look-ups it served. The length is mixed in
+// first, so the overlapping loads of a tail tell texts of different lengths apart.
 inline std::size_t text_hash(std::string_view text) {
-    return std::hash<std::string_view>{}(text);
+    constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+    const auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * kMul;
+        return h ^ (h >> 29);
+    };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x243f6a8885a308d3ULL ^ (static_cast<std::uint64_t>(n) * kMul);
+    std::uint64_t word = 0;
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) {
+            std::memcpy(&word, p, 8);
+            h = mix(h, word);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        h = mix(h, word);
+    } else if (n >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        h = mix(h, low | (static_cast<std::uint64_t>(high) << 32));
+    } else if (n > 0) {
+        const auto byte = [p](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
+        };
+        h = mix(h, byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+    }
+    // Murmur's finaliser: the tables take their slot from the low bits and their tag from the
+    // high ones.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+// Whether the `n` bytes at `a` and `b` are equal; inline by words, for the short texts compared
+// on every row, where a call of the library's memcmp cost more than the comparison.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8) {
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        std::uint32_t xl = 0, yl = 0, xh = 0, yh = 0;
+        std::memcpy(&xl, a, 4);
+        std::memcpy(&yl, b, 4);
+        std::memcpy(&xh, a + n - 4, 4);
+        std::memcpy(&yh, b + n - 4, 4);
+        return xl == yl && xh == yh;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 // Owns the bytes behind every view it hands out. The bytes never move, so views stay valid for
@@ -91,7 +159,8 @@ namespace detail {
 
 // Equal texts; views of one stored copy are known equal without reading their bytes.
 inline bool same_text(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.data() == b.data() || a == b);
+    return a.size() == b.size() &&
+           (a.data() == b.data() || same_bytes(a.data(), b.data(), a.size()));
 }
 
 // Entries kept densely in insertion order, found through an open-addressing table of 64-bit

@@ -363,5 +363,31 @@ TEST(OrdersReaderTextPool, EqualTextsShareOneCopyThroughEveryGrowth) {
     EXPECT_EQ(pool.size(), 20001u);
 }
 
+TEST(OrdersReaderTextPool, TextsOneByteApartAreTwoTextsAtEveryLength) {
+    // Texts are compared and hashed word by word, tails overlapping: every length from empty to
+    // past three words, with the one differing byte at every position.
+    TextPool pool;
+    TextSet set;
+    std::size_t texts = 0;
+    for (std::size_t length = 0; length <= 26; ++length) {
+        const std::string base(length, 'a');
+        set.insert(pool.intern(base, TextPool::Kind::key));
+        ++texts;
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(::testing::Message() << "length " << length << ", byte " << at);
+            std::string other = base;
+            other[at] = 'b';
+            const std::string_view stored = pool.intern(other, TextPool::Kind::key);
+            ASSERT_EQ(stored, other);
+            ASSERT_TRUE(set.insert(stored).second);
+            ++texts;
+            ASSERT_FALSE(detail::same_text(base, other));
+            ASSERT_TRUE(detail::same_text(other, std::string(other)));
+        }
+    }
+    EXPECT_EQ(set.size(), texts);
+    EXPECT_EQ(pool.size(), texts - 1);  // the empty text needs no copy
+}
+
 }  // namespace
 }  // namespace zt
