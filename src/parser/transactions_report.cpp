@@ -395,6 +395,24 @@ struct CountedRowRules {
     // Whether the counted ids are texts of `texts` (the orders report's, sharing its pool).
     bool counted_ids_pooled = false;
 
+    // What the rules read from a description, its lower-case form looked at once for each
+    // distinct text: a month's rows repeat a few thousand of them (product names, fee kinds).
+    struct DescriptionFacts {
+        std::string_view lower;
+        bool advertising = false;
+        bool inventory_reimbursement = false;
+        bool weight_handling = false;
+        bool cancellation = false;
+        bool recognised = false;
+    };
+    // Descriptions met so far, up to a bound: past it, a file of ever new descriptions has each
+    // looked at afresh rather than kept.
+    static constexpr std::size_t kKeptDescriptions = 1 << 16;
+    TextMap<DescriptionFacts> description_facts;
+    DescriptionFacts unkept;
+
+    const DescriptionFacts& facts_of(std::string_view description);
+
     // The stored copy of a row's order id; for a counted one, `counted_id` is its entry.
     std::string_view stored_id(std::string_view order_id, std::size_t id_hash, bool order_shaped,
                                std::string_view counted_id) {
@@ -408,13 +426,38 @@ struct CountedRowRules {
                double total);
 };
 
+const CountedRowRules::DescriptionFacts& CountedRowRules::facts_of(std::string_view description) {
+    const std::size_t hash = text_hash(description);
+    const auto kept = description_facts.find(description, hash);
+    if (kept != description_facts.end()) return kept->second;
+    DescriptionFacts facts;
+    facts.lower = lower_into(description, description_buffer);
+    facts.advertising = contains(facts.lower, "cost of advertising");
+    facts.inventory_reimbursement = contains(facts.lower, "inventory reimbursement");
+    facts.weight_handling = contains(facts.lower, "weight handling");
+    facts.cancellation = contains(facts.lower, "order cancellation charge");
+    facts.recognised = is_recognised_charge_description(facts.lower);
+    if (description_facts.size() >= kKeptDescriptions) {
+        unkept = facts;
+        return unkept;
+    }
+    facts.lower = texts.copy(facts.lower);
+    auto entry = description_facts
+                     .try_emplace_stored(description, hash,
+                                         [&](std::string_view text) { return texts.copy(text); })
+                     .first;
+    entry->second = facts;
+    return entry->second;
+}
+
 void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
                             std::size_t id_hash, std::string_view counted_id, std::string_view type,
                             double total) {
     // 4. A counted row.
     totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
     const std::string_view description = col.description(record);
-    const std::string_view d = lower_into(description, description_buffer);
+    const DescriptionFacts& facts = facts_of(description);
+    const std::string_view d = facts.lower;
     const std::string_view own_sku = col.sku(record);
     const double product_sales = parse_amount(col.product_sales(record));
     const double selling_fees = parse_amount(col.selling_fees(record));
@@ -422,7 +465,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     const double other_transaction_fees = parse_amount(col.other_transaction_fees(record));
     const double other = parse_amount(col.other(record));
     const double amt = other_transaction_fees + other;
-    const bool advertising = contains(d, "cost of advertising");
+    const bool advertising = facts.advertising;
     const bool reimbursement_row = ascii_iequals(type, "reimbursements");
     const double fee = (advertising || reimbursement_row)
                            ? 0.0
@@ -451,7 +494,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
 
     // 7. Charges the program does not know, order rows included.
     if (amt != 0.0 && !d.empty() && !ascii_iequals(type, "order") &&
-        !ascii_iequals(type, "refund") && !is_recognised_charge_description(d)) {
+        !ascii_iequals(type, "refund") && !facts.recognised) {
         ChargeTally& tally =
             totals.unrecognised_charges[ChargeKey{texts.intern(type), texts.intern(description)}];
         tally.rows = saturating_add(tally.rows, std::uint64_t{1});
@@ -463,7 +506,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
 
     // 9. Fee lines of order rows; advertising and account charges of the rest.
     if (order_shaped) {
-        if (contains(d, "inventory reimbursement")) {
+        if (facts.inventory_reimbursement) {
             totals.reimbursed_order_ids.insert(interned_order);
         }
         if (!advertising && !reimbursement_row) {
@@ -480,7 +523,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     }
 
     // 10, 11. Weight handling and cancellation charges.
-    const bool weight_handling = contains(d, "weight handling");
+    const bool weight_handling = facts.weight_handling;
     if (weight_handling) {
         if (amt <= 0.0) {
             totals.weight_handling_fees -= amt;
@@ -488,7 +531,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
             totals.weight_handling_reversals += amt;
         }
     }
-    if (contains(d, "order cancellation charge")) totals.cancellation_charges -= amt;
+    if (facts.cancellation) totals.cancellation_charges -= amt;
 
     // 12. Money not yet released.
     const std::string_view status = col.status(record);
@@ -587,7 +630,7 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     if (!first_pass.ok()) return std::move(first_pass).take_error();
 
     MonthMatcher month(scope.orders_month);
-    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}, scope.texts != nullptr};
+    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}, scope.texts != nullptr, {}, {}};
 
     auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
         // An order's id is looked up in several tables; their slots are fetched from memory

@@ -690,6 +690,38 @@ TransactionScope scope_of(const AmazonOrders& orders) {
     return scope;
 }
 
+TEST(TransactionsReaderRows, TensOfThousandsOfDistinctDescriptionsKeepTheirEffects) {
+    // The facts of each distinct description are kept up to a bound; past it they are worked out
+    // row by row, with the same effects.
+    std::vector<Row> rows;
+    const auto fee = [](const std::string& description, const std::string& amount) {
+        return Row{{"date/time", "5 Aug 2026 10:00:00 AM UTC"},
+                   {"type", "Service Fee"},
+                   {"description", description},
+                   {"other", amount},
+                   {"total", amount}};
+    };
+    constexpr int kDistinct = 70000;
+    for (int i = 0; i < kDistinct; ++i) rows.push_back(fee("Fee kind " + std::to_string(i), "-1"));
+    rows.push_back(fee("Cost of Advertising", "-5"));
+    rows.push_back(fee("Cost of Advertising", "-5"));
+    rows.push_back(fee("Easy Ship Weight Handling Fees", "-3"));
+    rows.push_back(fee("Fee kind 7", "-1"));
+    rows.push_back(fee("Fee kind last", "-2"));
+    const TransactionTotals t = read_rows(rows);
+    EXPECT_EQ(t.counted_rows, kDistinct + 5u);
+    EXPECT_EQ(t.ad_spend, 10.0);
+    EXPECT_EQ(t.weight_handling_fees, 3.0);
+    EXPECT_EQ(t.unrecognised_charges.size(), kDistinct + 1u);
+    const ChargeTally& again = t.unrecognised_charges.at({"Service Fee", "Fee kind 7"});
+    EXPECT_EQ(again.rows, 2u);
+    EXPECT_EQ(again.amount, -2.0);
+    EXPECT_EQ(t.unrecognised_charges.at({"Service Fee", "Fee kind last"}).amount, -2.0);
+    double account_charges = 0.0;
+    for (const auto& [key, amount] : t.account_charges) account_charges += amount;
+    EXPECT_EQ(account_charges, kDistinct + 3.0 + 1.0 + 2.0);
+}
+
 TEST(TransactionsReaderFixture, ThePairReadsAsOneReconciledMonth) {
     auto orders = read_amazon_orders(fixture_path("month_with_edge_rows/orders.txt"));
     ASSERT_TRUE(orders.ok()) << orders.error();
