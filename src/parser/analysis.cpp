@@ -49,8 +49,15 @@ std::vector<UnsettledOrder> unsettled_orders(const AmazonOrders& orders,
                                              const std::optional<DateTime>& cutoff) {
     std::vector<UnsettledOrder> out;
     if (!cutoff || !payments.first_payment_at) return out;
-    for (const OrderRow& row : orders.order_rows) {
-        if (auto entry = unsettled_order_row(row, payments, cutoff, orders)) {
+    // Each line's id is looked up among the settled ones; the slots of the lines a few ahead are
+    // fetched meanwhile, so that the look-ups wait for memory side by side.
+    constexpr std::size_t kAhead = 16;
+    const std::vector<OrderRow>& rows = orders.order_rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) {
+            payments.order_ids_seen.prefetch(text_hash(rows[i + kAhead].order_id));
+        }
+        if (auto entry = unsettled_order_row(rows[i], payments, cutoff, orders)) {
             out.push_back(std::move(*entry));
         }
     }
