@@ -19,7 +19,7 @@ std::optional<UnsettledOrder> unsettled_order_row(const OrderRow& row,
                                                   const AmazonOrders& orders) {
     if (row.cancelled) return std::nullopt;
     if (!row.purchased_at || !payments.first_payment_at || !cutoff) return std::nullopt;
-    const DateTime& bought = *row.purchased_at;
+    const DateTime bought = *row.purchased_at;
     if (bought < *payments.first_payment_at || *cutoff < bought) return std::nullopt;
     if (payments.order_ids_seen.contains(row.order_id)) return std::nullopt;
 
@@ -102,7 +102,7 @@ std::uint64_t count_orders_before_payments(const std::vector<OrderRow>& order_ro
     TextSet counted;
     for (const OrderRow& row : order_rows) {
         if (row.cancelled || !row.purchased_at) continue;
-        if (!(row.purchased_at->date < first_payment_at.date)) continue;
+        if (!((*row.purchased_at).date < first_payment_at.date)) continue;
         if (order_ids_seen.contains(row.order_id)) continue;
         counted.insert(row.order_id);
     }

@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::string_view kReportLabel = "orders report";
 
+// A million rows are written into fresh memory: every byte of a row counts.
+static_assert(sizeof(OrderRow) <= 104);
+
 constexpr std::array<ColumnConsequence, 10> kConsequences = {{
     {"amazon-order-id", "Orders cannot be counted or matched to payments."},
     {"purchase-date", "The period this report covers is unknown."},

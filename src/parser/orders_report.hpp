@@ -2,10 +2,12 @@
 // The Amazon "All Orders" report (tab-separated) read into order lines, per-SKU sales and the
 // order ids and months the transaction report is scoped by.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +22,86 @@
 
 namespace zt {
 
-// One kept record of the report (a line of an order). Every view points into the `texts` pool of
+// A view in 12 bytes rather than 16: a row holds six, and a month's million rows are written into
+// fresh memory, which is what their reading costs. Texts of 4 GiB and more are refused
+// (std::length_error) rather than cut.
+class __attribute__((packed, aligned(4))) RowText {
+public:
+    constexpr RowText() = default;
+    RowText(std::string_view text) : data_(text.data()), size_(narrow(text.size())) {}
+    RowText(const char* text) : RowText(std::string_view(text)) {}
+
+    operator std::string_view() const { return {data_, size_}; }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t find(std::string_view part) const { return std::string_view(*this).find(part); }
+
+    friend bool operator==(RowText a, RowText b) {
+        return std::string_view(a) == std::string_view(b);
+    }
+    friend bool operator==(RowText a, std::string_view b) { return std::string_view(a) == b; }
+    friend bool operator==(RowText a, const char* b) {
+        return std::string_view(a) == std::string_view(b);
+    }
+
+private:
+    static std::uint32_t narrow(std::size_t size) {
+        if (size > UINT32_MAX) throw std::length_error("text too long for an order row");
+        return static_cast<std::uint32_t>(size);
+    }
+
+    const char* data_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+// A purchase date in 12 bytes rather than 32. Every time the date reader gives (below a day, a
+// fraction below 2 s) is kept exactly; other times are refused (std::out_of_range).
+class RowDate {
+public:
+    constexpr RowDate() = default;
+    RowDate(std::nullopt_t) {}
+    RowDate(const std::optional<DateTime>& value) {
+        if (!value) return;
+        date_ = value->date;
+        if (value->time.count() < 0 || value->time.count() > INT32_MAX ||
+            value->fraction.count() < 0 || value->fraction.count() > INT32_MAX) {
+            throw std::out_of_range("time of day out of range for an order row");
+        }
+        seconds_ = static_cast<std::int32_t>(value->time.count());
+        nanos_ = static_cast<std::int32_t>(value->fraction.count());
+    }
+    RowDate(const DateTime& value) : RowDate(std::optional<DateTime>(value)) {}
+
+    bool has_value() const { return nanos_ >= 0; }
+    explicit operator bool() const { return has_value(); }
+    // Only when has_value().
+    DateTime operator*() const {
+        return DateTime{date_, std::chrono::seconds{seconds_}, std::chrono::nanoseconds{nanos_}};
+    }
+    operator std::optional<DateTime>() const {
+        if (!has_value()) return std::nullopt;
+        return **this;
+    }
+
+private:
+    std::chrono::year_month_day date_{};
+    std::int32_t seconds_ = 0;
+    std::int32_t nanos_ = -1;  // below 0 when there is no date
+};
+
+// One kept record of the report (a line of an order). Every text points into the `texts` pool of
 // the `AmazonOrders` that holds the row.
 struct OrderRow {
-    std::string_view order_id;      // never empty
-    std::string_view sku;           // never empty
-    std::string_view status;        // as written, trimmed
-    std::string_view state;         // canonical state name, "Unknown" when empty
-    std::string_view product_name;  // may be empty
-    std::string_view asin;          // may be empty
+    RowText order_id;      // never empty
+    RowText sku;           // never empty
+    RowText status;        // as written, trimmed
+    RowText state;         // canonical state name, "Unknown" when empty
+    RowText product_name;  // may be empty
+    RowText asin;          // may be empty
     double item_price = 0.0;
     std::int64_t quantity = 0;
-    std::optional<DateTime> purchased_at;
+    RowDate purchased_at;
     bool cancelled = false;  // is_cancelled_status(status)
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -320,6 +323,33 @@ TEST(OrdersReaderNumbers, WholeNumbersAreSignAndDigitsWithinRange) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parse_whole_number(text), value);
     }
+}
+
+TEST(OrdersReaderRows, CompactFieldsKeepWhatTheReadersGiveAndRefuseTheRest) {
+    using std::chrono::nanoseconds;
+    using std::chrono::seconds;
+    const std::chrono::year_month_day day{std::chrono::year{2026}, std::chrono::month{8},
+                                          std::chrono::day{31}};
+    const std::optional<DateTime> kept[] = {
+        std::nullopt,
+        DateTime{day, seconds{0}, nanoseconds{0}},
+        DateTime{day, seconds{86399}, nanoseconds{1'500'000'000}},  // 23:59:60.5
+        parse_report_date("2026-08-01T00:15:30.123456789+05:30"),
+    };
+    for (const auto& at : kept) {
+        SCOPED_TRACE(date_text(at));
+        OrderRow row;
+        row.purchased_at = at;
+        EXPECT_EQ(std::optional<DateTime>(row.purchased_at), at);
+    }
+    EXPECT_THROW(RowDate(DateTime{day, seconds{-1}, nanoseconds{0}}), std::out_of_range);
+
+    const std::string text = "402-1234567-7654321";
+    const RowText view(text);
+    EXPECT_EQ(view.data(), text.data());
+    EXPECT_EQ(std::string_view(view), text);
+    // Never read: the size alone is refused.
+    EXPECT_THROW(RowText(std::string_view(text.data(), std::size_t{1} << 32)), std::length_error);
 }
 
 TEST(OrdersReaderClasses, EveryFirstStatusIdIsClassifiedWithTheRefundFlag) {
