@@ -163,10 +163,12 @@ inline bool same_text(std::string_view a, std::string_view b) {
            (a.data() == b.data() || same_bytes(a.data(), b.data(), a.size()));
 }
 
-// Entries kept densely in insertion order, found through an open-addressing table of 64-bit
-// slots (entry number + 1 in the low half, the upper half of the key's hash in the high half):
-// a million ids cost two flat arrays, no allocation per entry. Entries are never removed.
-// Growing moves entries, so a reference into the table lasts only until the next insertion.
+// Entries kept densely in insertion order, found through an open-addressing table of 32-bit
+// slots: in a table of 2^k slots, entry number + 1 in the low k bits (the table is at most half
+// full, so it fits) and the top bits of the key's hash above them, which spare most key
+// comparisons. A million ids cost two flat arrays, no allocation per entry. Entries are never
+// removed. Growing moves entries, so a reference into the table lasts only until the next
+// insertion.
 template <class Entry, class KeyOf>
 class FlatTextTable {
 public:
@@ -241,17 +243,18 @@ protected:
         if ((entries_.size() + 1) * 2 > slots_.size()) {
             rehash(slots_.empty() ? kInitialSlots : slots_.size() * 2);
         }
-        const std::uint64_t tag = tag_of(hash);
         const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag_mask = tag_mask_of(mask);
+        const std::uint32_t tag = tag_of(hash) & tag_mask;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = slots_[i];
+            const std::uint32_t slot = slots_[i];
             if (slot == 0) {
                 entries_.push_back(make());
-                slots_[i] = tag | entries_.size();
+                slots_[i] = tag | static_cast<std::uint32_t>(entries_.size());
                 return {entries_.end() - 1, true};
             }
-            if ((slot & kTagMask) == tag) {
-                const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
+            if ((slot & tag_mask) == tag) {
+                const std::size_t at = static_cast<std::size_t>(slot & ~tag_mask) - 1;
                 if (same_text(KeyOf{}(entries_[at]), key)) {
                     return {entries_.begin() + static_cast<std::ptrdiff_t>(at), false};
                 }
@@ -261,11 +264,15 @@ protected:
 
 private:
     static constexpr std::size_t kInitialSlots = 16;
-    static constexpr std::uint64_t kTagMask = 0xffffffff00000000ULL;
+    // 2^32 slots at most, so that an entry number fits a slot beside no tag at all.
+    static constexpr std::uint64_t kMaxSlots = std::uint64_t{1} << 32;
 
-    static std::uint64_t tag_of(std::size_t hash) {
-        return static_cast<std::uint64_t>(hash) & kTagMask;
+    // The hash's upper half; the slot's position comes from its lower bits.
+    static std::uint32_t tag_of(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
     }
+    // The bits above a slot's entry number, for a table whose size less one is `mask`.
+    static std::uint32_t tag_mask_of(std::size_t mask) { return ~static_cast<std::uint32_t>(mask); }
     static std::size_t slot_count_for(std::size_t count) {
         std::size_t slots = kInitialSlots;
         while (slots / 2 < count) slots *= 2;
@@ -274,31 +281,34 @@ private:
 
     std::size_t locate(std::string_view key, std::size_t hash) const {
         if (slots_.empty()) return kMissing;
-        const std::uint64_t tag = tag_of(hash);
         const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag_mask = tag_mask_of(mask);
+        const std::uint32_t tag = tag_of(hash) & tag_mask;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = slots_[i];
+            const std::uint32_t slot = slots_[i];
             if (slot == 0) return kMissing;
-            if ((slot & kTagMask) == tag) {
-                const std::size_t at = static_cast<std::size_t>(slot & ~kTagMask) - 1;
+            if ((slot & tag_mask) == tag) {
+                const std::size_t at = static_cast<std::size_t>(slot & ~tag_mask) - 1;
                 if (same_text(KeyOf{}(entries_[at]), key)) return at;
             }
         }
     }
 
     void rehash(std::size_t slot_count) {
+        if (slot_count > kMaxSlots) throw std::length_error("text table too large");
         slots_.assign(slot_count, 0);
         const std::size_t mask = slot_count - 1;
+        const std::uint32_t tag_mask = tag_mask_of(mask);
         for (std::size_t at = 0; at < entries_.size(); ++at) {
             const std::size_t hash = hash_of(KeyOf{}(entries_[at]));
             std::size_t i = hash & mask;
             while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = tag_of(hash) | (at + 1);
+            slots_[i] = (tag_of(hash) & tag_mask) | static_cast<std::uint32_t>(at + 1);
         }
     }
 
     std::vector<Entry> entries_;
-    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+    std::vector<std::uint32_t> slots_;  // a power of two in size, at most half full
 };
 
 struct SetKey {
