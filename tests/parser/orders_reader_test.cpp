@@ -419,5 +419,32 @@ TEST(OrdersReaderTextPool, TextsOneByteApartAreTwoTextsAtEveryLength) {
     EXPECT_EQ(pool.size(), texts - 1);  // the empty text needs no copy
 }
 
+TEST(OrdersReaderTextPool, TablesFindEveryKeyThroughEveryGrowthAndInACopiedIndex) {
+    // The slots' entry-number and hash bits split differently at every table size.
+    TextPool pool;
+    TextMap<int> map;
+    constexpr int kKeys = 70000;
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string_view key = pool.intern("404-" + std::to_string(i), TextPool::Kind::key);
+        ASSERT_TRUE(map.try_emplace(key, i).second);
+        if ((i & (i + 1)) != 0) continue;  // check all keys so far at each 2^n - 1
+        for (int j = 0; j <= i; ++j) {
+            const auto found = map.find("404-" + std::to_string(j));
+            ASSERT_NE(found, map.end()) << j << " of " << i;
+            ASSERT_EQ(found->second, j);
+        }
+        ASSERT_EQ(map.find("404-" + std::to_string(i + 1)), map.end());
+    }
+    TextMap<long> copy;
+    copy.assign_mapped(map, [](const std::pair<std::string_view, int>& entry) {
+        return std::pair<std::string_view, long>(entry.first, entry.second * 2L);
+    });
+    for (int i = 0; i < kKeys; i += 7) {
+        ASSERT_EQ(copy.at("404-" + std::to_string(i)), i * 2L);
+    }
+    EXPECT_FALSE(copy.contains("404-" + std::to_string(kKeys)));
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(kKeys));
+}
+
 }  // namespace
 }  // namespace zt
