@@ -146,7 +146,7 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     return c;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view detail::trim_ends(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const auto b = static_cast<unsigned char>(text[begin]);

@@ -104,6 +104,10 @@ TEST(TextTrim, RemovesWhiteSpaceAtBothEnds) {
         {"a\xE2", "a\xE2"},
         {"\xE2\x80 a", "\xE2\x80 a"},
         {"₹ 5 ", "₹ 5"},
+        {"x\u00A0", "x"},
+        {"\tx", "x"},
+        {"x\n", "x"},
+        {"x", "x"},
     };
     for (const auto& [input, expected] : rows) {
         SCOPED_TRACE(input);
