@@ -41,11 +41,12 @@ std::optional<double> read_decimal(std::string_view text) {
         ++pos;
     }
     const std::string_view body = text.substr(pos);
-    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    const char lead = body.empty() ? '\0' : ascii_lower(body.front());
+    if (lead == 'i' && (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity"))) {
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     }
-    if (ascii_iequals(body, "nan")) {
+    if (lead == 'n' && ascii_iequals(body, "nan")) {
         return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
     }
 
@@ -209,6 +210,8 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 
 double parse_amount(std::string_view text) {
     const std::string_view t = strip_quotes(trim(text));
+    // Many charge columns are left empty.
+    if (t.empty()) return 0.0;
     if (double plain; read_plain_amount(t, plain)) return plain;
     std::optional<double> value;
     if (!needs_cleaning(t)) {
