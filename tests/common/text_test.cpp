@@ -92,6 +92,31 @@ TEST(TextClasses, AlphabeticAndNumeric) {
     }
 }
 
+TEST(TextLowerInto, LowersOnlyWhenNeeded) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"", ""},
+        {"order", "order"},
+        {"Order", "order"},
+        {"refund adjustmenT", "refund adjustment"},
+        {"abcdefgH", "abcdefgh"},
+        {"abcdefghI", "abcdefghi"},
+        {"@[`{ ~ 0123456789", "@[`{ ~ 0123456789"},
+        {"ÀB", "àb"},
+        {"service feeÉ", "service feeé"},
+        {"SERVICE FEES ÅND", "service fees ånd"},
+    };
+    for (const auto& [input, expected] : rows) {
+        SCOPED_TRACE(input);
+        std::string buffer = "stale";
+        const std::string_view got = lower_into(input, buffer);
+        EXPECT_EQ(got, expected);
+        // Text already in lower case is answered as a view of the argument, without a copy.
+        if (input == expected) {
+            EXPECT_EQ(got.data(), input.data());
+        }
+    }
+}
+
 TEST(TextTrim, RemovesWhiteSpaceAtBothEnds) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"", ""},
