@@ -41,11 +41,12 @@ std::optional<double> read_decimal(std::string_view text) {
         ++pos;
     }
     const std::string_view body = text.substr(pos);
-    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    const char lead = body.empty() ? '\0' : ascii_lower(body.front());
+    if (lead == 'i' && (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity"))) {
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     }
-    if (ascii_iequals(body, "nan")) {
+    if (lead == 'n' && ascii_iequals(body, "nan")) {
         return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
     }
 
@@ -112,6 +113,48 @@ std::optional<double> read_decimal(std::string_view text) {
     return value;
 }
 
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+// Most amounts of a report ("-8.89", "1,049.00"): a sign, then digits, commas and at most one
+// point, with at most 19 digits, read without from_chars. Commas are what the cleaning would
+// delete from such a text, and nothing else would change. A mantissa up to 2^53 and a power of
+// ten up to 1e22 are exact doubles, so their one correctly rounded quotient is the nearest double
+// to the decimal, as from_chars answers. False for any other text, which the general reading
+// then decides.
+bool read_plain_amount(std::string_view text, double& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (is_digit(c)) {
+            // Wraps only past 19 digits, which are refused below.
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            fraction_digits += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c != ',') {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) return false;
+    const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction_digits];
+    out = negative ? -value : value;
+    return true;
+}
+
 bool needs_cleaning(std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -167,6 +210,9 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 
 double parse_amount(std::string_view text) {
     const std::string_view t = strip_quotes(trim(text));
+    // Many charge columns are left empty.
+    if (t.empty()) return 0.0;
+    if (double plain; read_plain_amount(t, plain)) return plain;
     std::optional<double> value;
     if (!needs_cleaning(t)) {
         value = read_decimal(t);

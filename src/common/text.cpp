@@ -105,12 +105,26 @@ std::string to_upper(std::string_view text) {
 std::string_view lower_into(std::string_view text, std::string& out) {
     bool ascii = true;
     bool upper = false;
-    for (char c : text) {
+    std::size_t i = 0;
+    // Eight bytes at a time: for bytes below 0x80 neither sum carries into the next byte, and a
+    // byte is 'A'..'Z' when adding 0x3F sets its top bit and adding 0x25 does not.
+    constexpr std::uint64_t kTop = 0x8080808080808080;
+    for (; i + 8 <= text.size() && ascii; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        if ((w & kTop) != 0) {
+            ascii = false;
+        } else if (((w + 0x3F3F3F3F3F3F3F3F) & ~(w + 0x2525252525252525) & kTop) != 0) {
+            upper = true;
+        }
+    }
+    for (; i < text.size() && ascii; ++i) {
+        const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             ascii = false;
-            break;
+        } else if (c >= 'A' && c <= 'Z') {
+            upper = true;
         }
-        if (c >= 'A' && c <= 'Z') upper = true;
     }
     if (ascii && !upper) return text;
     if (ascii) {
@@ -146,7 +160,7 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     return c;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view detail::trim_ends(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const auto b = static_cast<unsigned char>(text[begin]);

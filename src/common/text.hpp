@@ -78,8 +78,22 @@ bool is_alphabetic(char32_t c);
 // Unicode general categories Nd, Nl and No ("7", "Ⅻ", "½").
 bool is_numeric(char32_t c);
 
+namespace detail {
+std::string_view trim_ends(std::string_view text);
+}
+
 // The text without White_Space characters at either end; a view into the argument.
-std::string_view trim(std::string_view text);
+inline std::string_view trim(std::string_view text) {
+    // Most cells start and end with a printable ASCII byte: nothing to look up.
+    if (text.empty()) return text;
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !is_ascii_space(static_cast<char>(first)) &&
+        !is_ascii_space(static_cast<char>(last))) {
+        return text;
+    }
+    return detail::trim_ends(text);
+}
 
 // The pieces between runs of White_Space characters, empty pieces dropped; views into the
 // argument.

@@ -92,6 +92,31 @@ TEST(TextClasses, AlphabeticAndNumeric) {
     }
 }
 
+TEST(TextLowerInto, LowersOnlyWhenNeeded) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"", ""},
+        {"order", "order"},
+        {"Order", "order"},
+        {"refund adjustmenT", "refund adjustment"},
+        {"abcdefgH", "abcdefgh"},
+        {"abcdefghI", "abcdefghi"},
+        {"@[`{ ~ 0123456789", "@[`{ ~ 0123456789"},
+        {"ÀB", "àb"},
+        {"service feeÉ", "service feeé"},
+        {"SERVICE FEES ÅND", "service fees ånd"},
+    };
+    for (const auto& [input, expected] : rows) {
+        SCOPED_TRACE(input);
+        std::string buffer = "stale";
+        const std::string_view got = lower_into(input, buffer);
+        EXPECT_EQ(got, expected);
+        // Text already in lower case is answered as a view of the argument, without a copy.
+        if (input == expected) {
+            EXPECT_EQ(got.data(), input.data());
+        }
+    }
+}
+
 TEST(TextTrim, RemovesWhiteSpaceAtBothEnds) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"", ""},
@@ -104,6 +129,10 @@ TEST(TextTrim, RemovesWhiteSpaceAtBothEnds) {
         {"a\xE2", "a\xE2"},
         {"\xE2\x80 a", "\xE2\x80 a"},
         {"₹ 5 ", "₹ 5"},
+        {"x\u00A0", "x"},
+        {"\tx", "x"},
+        {"x\n", "x"},
+        {"x", "x"},
     };
     for (const auto& [input, expected] : rows) {
         SCOPED_TRACE(input);
