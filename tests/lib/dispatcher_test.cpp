@@ -189,12 +189,21 @@ TEST(Dispatcher, RealTableReadsEachCommandsKeys) {
         EXPECT_EQ(answer->error(), c.refusal);
     }
     std::set<std::string_view> names;
-    for (const CommandEntry& entry : command_table()) names.insert(entry.name);
+    std::set<std::string_view> refused;
+    for (const RealCase& c : cases) refused.insert(c.name);
+    for (const CommandEntry& entry : command_table()) {
+        names.insert(entry.name);
+        if (!entry.args.empty())
+            EXPECT_TRUE(refused.contains(entry.name))
+                << entry.name << " takes arguments: add a row for it to `cases` above";
+    }
     EXPECT_EQ(names, (std::set<std::string_view>{
                          "preview_orders_file", "preview_transactions_file", "parse_amazon_reports",
                          "parse_flipkart_reports", "count_flipkart_orders_rows",
                          "count_flipkart_settlement_rows", "parse_sample_reports",
-                         "write_sample_files_to", "write_text_file"}));
+                         "write_sample_files_to", "write_text_file"}))
+        << "The command table changed: name the new command here, give it a row in `cases` above "
+           "and, if it reads a report file, a case in tests/lib/report_paths_test.cpp.";
 }
 
 // Each real body reads exactly the keys its entry declares: given those and nothing else, it

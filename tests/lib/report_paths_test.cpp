@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.hpp"
+#include "lib/dispatcher.hpp"
 
 namespace zt {
 namespace {
@@ -53,6 +56,11 @@ TEST(ReportPaths, PipesDevicesSocketsAndFoldersAreRefusedAndTheHostGoesOn) {
         std::string line;
         ASSERT_TRUE(child.read_line_within(line, 30000));
     }
+    // The commands that read no report file; every other command of the table needs its cases
+    // below.
+    const std::set<std::string_view> reads_no_report = {"parse_sample_reports",
+                                                        "write_sample_files_to", "write_text_file"};
+    std::set<std::string_view> covered;
     int id = 0;
     for (const std::string& path : paths) {
         const std::string sheet = "Could not open " + path + " as a spreadsheet: " + reason;
@@ -85,6 +93,7 @@ TEST(ReportPaths, PipesDevicesSocketsAndFoldersAreRefusedAndTheHostGoesOn) {
              "Could not read the ads report: " + reason},
         };
         for (const Case& c : cases) {
+            covered.insert(c.command);
             SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
             const nlohmann::json request = {{"id", id}, {"cmd", c.command}, {"args", c.args}};
             ASSERT_TRUE(child.send(request.dump()));
@@ -94,6 +103,13 @@ TEST(ReportPaths, PipesDevicesSocketsAndFoldersAreRefusedAndTheHostGoesOn) {
             EXPECT_EQ(nlohmann::json::parse(line), expected);
             ++id;
         }
+    }
+
+    for (const CommandEntry& entry : command_table()) {
+        if (reads_no_report.contains(entry.name)) continue;
+        EXPECT_TRUE(covered.contains(entry.name))
+            << entry.name << " reads a report file: add its cases to `cases` above, or name it in "
+            << "`reads_no_report` if it reads none";
     }
 
     // Still serving: a real report is previewed as before.
