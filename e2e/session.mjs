@@ -24,6 +24,32 @@ function freePort() {
   });
 }
 
+// A new session through the driver listening on `port`.
+async function connect(port, capabilities) {
+  await waitFor(
+    () =>
+      fetch(`http://127.0.0.1:${port}/status`).then(
+        (r) => r.ok,
+        () => false,
+      ),
+    "the driver",
+  );
+  return remote({
+    hostname: "127.0.0.1",
+    port,
+    logLevel: "warn",
+    // A program that cannot start leaves the new session hanging for minutes otherwise.
+    connectionRetryTimeout: 15000,
+    connectionRetryCount: 0,
+    capabilities: {
+      browserName: "Zentally",
+      // WebKitWebDriver speaks the classic protocol only.
+      "wdio:enforceWebDriverClassic": true,
+      ...capabilities,
+    },
+  });
+}
+
 export async function waitFor(check, what, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -70,9 +96,28 @@ export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
     stdio: ["ignore", "inherit", "inherit"],
     cwd,
   });
+  const drivers = [driver];
   const session = {
     scratch,
     browser: null,
+    // The program's process id, once it has started.
+    pid() {
+      return existsSync(pidFile) ? Number(readFileSync(pidFile, "utf8")) : null;
+    },
+    // A new session on the program as it runs, through a second driver that attaches to it.
+    // WebKit ends a session whose page's web process ends; the program and its window go on.
+    async reattach() {
+      const environ = readFileSync(`/proc/${session.pid()}/environ`, "utf8").split("\0");
+      const inspector = environ.find((e) => e.startsWith("WEBKIT_INSPECTOR_SERVER="));
+      const port = await freePort();
+      drivers.push(
+        spawn("WebKitWebDriver", [`--port=${port}`, `--target=${inspector.split("=")[1]}`], {
+          stdio: ["ignore", "inherit", "inherit"],
+        }),
+      );
+      session.browser = await connect(port, {});
+      return session.browser;
+    },
     // The page's own bridge, called from inside the page. (A result with an "error" key would
     // be taken for a driver error, hence "message".)
     invoke(cmd, args) {
@@ -98,10 +143,10 @@ export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
     },
     async stop() {
       if (session.browser) await session.browser.deleteSession().catch(() => {});
-      driver.kill();
+      for (const d of drivers) d.kill();
       if (existsSync(pidFile) && !existsSync(exitFile)) {
         try {
-          process.kill(Number(readFileSync(pidFile, "utf8")));
+          process.kill(session.pid());
         } catch {
           // already gone
         }
@@ -116,29 +161,10 @@ export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
     },
   };
   try {
-    await waitFor(
-      () =>
-        fetch(`http://127.0.0.1:${port}/status`).then(
-          (r) => r.ok,
-          () => false,
-        ),
-      "the driver",
-    );
-    session.browser = await remote({
-      hostname: "127.0.0.1",
-      port,
-      logLevel: "warn",
-      // A program that cannot start leaves the new session hanging for minutes otherwise.
-      connectionRetryTimeout: 15000,
-      connectionRetryCount: 0,
-      capabilities: {
-        browserName: "Zentally",
-        // WebKitWebDriver speaks the classic protocol only.
-        "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": {
-          binary: path.join(here, "launch.sh"),
-          args: ["--automation"],
-        },
+    session.browser = await connect(port, {
+      "webkitgtk:browserOptions": {
+        binary: path.join(here, "launch.sh"),
+        args: ["--automation"],
       },
     });
     await waitFor(

@@ -32,6 +32,11 @@ std::optional<std::string> AnswerStore::take(std::string_view ticket) {
     return std::nullopt;
 }
 
+void AnswerStore::clear() {
+    std::lock_guard lock(mutex_);
+    items_.clear();
+}
+
 AnswerStore& kept_answers() {
     static AnswerStore store;
     return store;

@@ -24,6 +24,8 @@ public:
     std::string put(std::string text);
     // The text of `ticket`, which the store then no longer keeps; nothing once it is gone.
     std::optional<std::string> take(std::string_view ticket);
+    // Lets every kept answer go.
+    void clear();
 
 private:
     std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "platform/bridge_webkit.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 
 namespace zt::platform {
 namespace {
+
+// Counts the page's web processes that have ended; a call remembers the count it came under.
+// Main thread only.
+std::uint64_t ended_pages = 0;
 
 struct BridgeData {
     WebKitWebView* view;
@@ -45,7 +50,8 @@ public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool keep)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))),
-          keep_(keep) {}
+          keep_(keep),
+          page_(ended_pages) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() {
@@ -61,12 +67,16 @@ public:
             JSCContext* context;
             Answer answer;
             bool keep;
+            std::uint64_t page;
         };
         const bool large = answer.ok && answer.text.size() >= AnswerStore::min_bytes;
-        auto* delivery = new Delivery{std::exchange(reply_, nullptr),
-                                      std::exchange(context_, nullptr), std::move(answer), keep_};
+        auto* delivery =
+            new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr),
+                         std::move(answer), keep_, page_};
         GSourceFunc deliver = [](gpointer p) -> gboolean {
             auto* d = static_cast<Delivery*>(p);
+            // The page that asked is gone: the reply is let go unanswered, and nothing is kept.
+            if (d->page != ended_pages) return G_SOURCE_REMOVE;
             if (d->answer.ok) {
                 JSCValue* value = answer_value(d->context, std::move(d->answer.text), d->keep);
                 webkit_script_message_reply_return_value(d->reply, value);
@@ -96,6 +106,7 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     bool keep_;
+    std::uint64_t page_;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -142,6 +153,11 @@ void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, Comm
     };
     add_script(std::string(bridge_runtime_script()));
     for (const std::string& source : page_scripts) add_script(source);
+}
+
+void forget_page_calls() {
+    ++ended_pages;
+    kept_answers().clear();
 }
 
 }  // namespace zt::platform

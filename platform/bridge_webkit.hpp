@@ -15,4 +15,8 @@ namespace zt::platform {
 void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, CommandSink sink,
                     const std::vector<std::string>& page_scripts);
 
+// Main thread: the page's web process has ended. Answers still owed to its calls are dropped
+// when they come, and the large answers kept for it are let go.
+void forget_page_calls();
+
 }  // namespace zt::platform

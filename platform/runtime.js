@@ -3,7 +3,9 @@
   const handlers = window.webkit && window.webkit.messageHandlers;
   const port = handlers && handlers.zentally;
   const callbacks = new Map();
-  let nextCallback = 1;
+  // Each page numbers its callbacks from a random start, so that a message still on its way to a
+  // page that is gone (a channel of a command it started) finds no callback on the next one.
+  let nextCallback = (crypto.getRandomValues(new Uint32Array(1))[0] % 0x100000) * 0x100000 + 1;
   const messageOf = (e) =>
     typeof e === "string" ? e : e && typeof e.message === "string" ? e.message : String(e);
   // A string argument sent unescaped after the request's JSON and a line feed, so that a large

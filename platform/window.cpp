@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/drag_drop.hpp"
 #include "platform/events.hpp"
 #include "platform/navigation.hpp"
+#include "platform/page_endings.hpp"
 #include "platform/scheme.hpp"
 
 namespace zt::platform {
@@ -24,6 +26,7 @@ struct WindowState {
     WebKitWebView* view = nullptr;
     EventRegistry events;
     FileDrag drag;
+    PageEndings endings;
 };
 
 // The one running host; touched only on the main thread.
@@ -47,6 +50,63 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_COMMITTED && current_host != nullptr) {
         current_host->events.listeners.clear();
     }
+}
+
+// The start page, with the marker that tells it it was loaded again after its page stopped.
+void load_page(bool reloaded) {
+    if (current_host == nullptr || current_host->view == nullptr) return;
+    std::string uri = std::string(app_origin) + "/" + current_host->settings.window.url;
+    if (reloaded) uri += "?reloaded";
+    webkit_web_view_load_uri(current_host->view, uri.c_str());
+}
+
+PageEnd page_end_of(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return PageEnd::crashed;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return PageEnd::memory_limit;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return PageEnd::ended_by_program;
+    }
+    return PageEnd::unknown;
+}
+
+// Closing the message closes the window, which then holds nothing.
+void show_page_gone(PageEnd last) {
+    GtkWidget* dialog = gtk_message_dialog_new(
+        GTK_WINDOW(current_host->window),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", page_gone_headline);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             page_gone_text(last).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), current_host->settings.window.title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer) {
+                         gtk_widget_destroy(GTK_WIDGET(self));
+                         if (current_host != nullptr && current_host->window != nullptr) {
+                             gtk_widget_destroy(current_host->window);
+                         }
+                     }),
+                     nullptr);
+    gtk_widget_show(dialog);
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (current_host == nullptr) return;
+    const PageEnd end = page_end_of(reason);
+    const bool reload = current_host->endings.reload_after(PageEndings::Clock::now());
+    std::fputs(page_end_log(end, reload).c_str(), stderr);
+    current_host->events.listeners.clear();
+    forget_page_calls();
+    // Out of WebKit's own handling of the ending.
+    post_to_main_thread([reload, end] {
+        if (current_host == nullptr || current_host->window == nullptr) return;
+        if (reload) {
+            load_page(true);
+        } else {
+            show_page_gone(end);
+        }
+    });
 }
 
 void on_view_close(WebKitWebView*, gpointer) {
@@ -105,6 +165,8 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
     keep_to_app_origin(view);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     nullptr);
     take_file_drops(view, host->drag);
 
     const WindowConfig& w = settings.window;
@@ -132,8 +194,7 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
                      nullptr);
 
     current_host = host.get();
-    const std::string start = std::string(app_origin) + "/" + w.url;
-    webkit_web_view_load_uri(view, start.c_str());
+    load_page(false);
     gtk_widget_show_all(window);
     gtk_main();
 

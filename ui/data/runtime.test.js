@@ -63,3 +63,18 @@ test.each([
   await api.invoke("second", { v: api.json(answer), w: api.json([2]) });
   expect(sent[1]).toBe('{"cmd":"second","args":{"v":{"__VERBATIM__":0},"w":"[2]"}}\n{"a":1}');
 });
+
+test("callbacks of one page are numbered apart from those of a page before it", () => {
+  const before = runtime(() => Promise.resolve("null")).api;
+  const after = runtime(() => Promise.resolve("null")).api;
+  const heard = [];
+  const ids = [];
+  for (let i = 0; i < 20; i++) {
+    ids.push(before.transformCallback(() => {}));
+    after.transformCallback((data) => heard.push(data));
+  }
+  expect(Number.isSafeInteger(ids[0])).toBe(true);
+  expect(before.channel(() => {})).toMatch(/^__CHANNEL__:\d+$/);
+  for (const id of ids) after.runCallback(id, "meant for the page before");
+  expect(heard).toEqual([]);
+});

@@ -18,6 +18,7 @@ import { CostEntryDialog } from "../costs/CostEntryDialog.jsx";
 import { PrimaryButton } from "./Buttons.jsx";
 import { Sidebar } from "./Sidebar.jsx";
 import UpdateBanner from "./UpdateBanner.jsx";
+import ReloadNotice from "./ReloadNotice.jsx";
 import { ViewBoundary } from "./ViewBoundary.jsx";
 import WorkspaceDialog from "./WorkspaceDialog.jsx";
 import {
@@ -375,6 +376,7 @@ export default function App() {
       />
       <main className="min-w-0 flex-1 overflow-y-auto">
         <UpdateBanner />
+        <ReloadNotice />
         {dataError && <DataBanner message={dataError} />}
         {refreshError && (
           <RefreshBanner
