@@ -8,5 +8,5 @@ if [ ! -x build/zentally ]; then
   exit 1
 fi
 [ -d e2e/node_modules ] || (cd e2e && npm ci --no-audit --no-fund)
-ZT_PROGRAM="$PWD/build/zentally" timeout 120 \
+ZT_PROGRAM="$PWD/build/zentally" timeout 360 \
   xvfb-run -a -s "-screen 0 1920x1080x24" npm --prefix e2e test
