@@ -1,4 +1,4 @@
-// The shell stays trustworthy in the real window: a damaged saved report gives way to a message
+// The shell stays trustworthy in the real window: a damaged saved report is named instead of shown
 // while the sidebar works on, Calculate shows that it has started before the parse holds the
 // window, and the cost dialog keeps the keyboard and the pointer to itself.
 import { test, before, after } from "node:test";
@@ -110,7 +110,10 @@ test("a damaged saved report shows the message, and the sidebar still works", as
     await reload();
     await clickButton("Dashboard");
     const message = await waitFor(alertText, "the message");
-    assert.match(message, /^This page could not be shown\n/);
+    assert.equal(
+        message,
+        "This saved month is damaged and cannot be shown. Calculate it again from its two reports.",
+    );
     await shot("1-damaged-report");
     await clickButton("SKU costs");
     await waitFor(

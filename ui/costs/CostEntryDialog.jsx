@@ -9,8 +9,10 @@ import {
   costToDraft,
   costsBySku,
   draftToCost,
+  hasNotANumber,
   isDraftCosted,
   needsSave,
+  notANumberMessage,
 } from "./costDrafts.js";
 
 const HEADINGS = ["SKU", "Cost price", "GST %", "Packing", "Others", "Total CP"];
@@ -31,12 +33,16 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
   const [saving, setSaving] = useState(false);
   const [finished, setFinished] = useState(false);
   const [error, setError] = useState("");
+  // The SKUs whose drafts were not numbers when the seller last asked to save; the message names
+  // those still not mended.
+  const [heldBack, setHeldBack] = useState([]);
   // The root closes the dialog a little after `onDone`; until then both buttons stay off, so
   // `onDone` is called once and no later save reports into a dialog that has gone.
   const doneRef = useRef(false);
 
   const draftOf = (sku) => drafts[sku] ?? EMPTY_DRAFT;
   const missing = rows.filter((row) => !isDraftCosted(draftOf(row.sku))).length;
+  const stillHeldBack = heldBack.filter((sku) => hasNotANumber(draftOf(sku)));
 
   useEffect(() => {
     if (shownRows >= rows.length) return undefined;
@@ -57,6 +63,14 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
 
   async function saveAll() {
     if (doneRef.current || saving) return;
+    // A draft that is not a number is never dropped in silence: nothing is saved until it is
+    // mended or cleared.
+    const notNumbers = rows.filter((row) => hasNotANumber(draftOf(row.sku))).map((row) => row.sku);
+    setHeldBack(notNumbers);
+    if (notNumbers.length > 0) {
+      setError("");
+      return;
+    }
     setSaving(true);
     setError("");
     try {
@@ -130,6 +144,11 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
         {error && (
           <p role="alert" className="text-sm text-red-600 dark:text-red-400">
             {error}
+          </p>
+        )}
+        {stillHeldBack.length > 0 && (
+          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+            {notANumberMessage(stillHeldBack)}
           </p>
         )}
         <p className="text-xs text-neutral-500 dark:text-neutral-400">

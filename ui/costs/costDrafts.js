@@ -1,6 +1,6 @@
 // The cost inputs of one SKU as typed, and what they come to. Both cost views share these rules.
 
-import { landedCost } from "../data/costs.js";
+import { isCostNumber, landedCost, savedLandedCost } from "../data/costs.js";
 
 export const EMPTY_DRAFT = Object.freeze({ cost: "", gst: "", packing: "", other: "" });
 
@@ -61,12 +61,21 @@ export function sameCost(saved, values) {
   );
 }
 
-const unlessZero = (value) => (value === 0 ? "" : String(value));
+// A saved value as its field shows it. One that is not a finite number shows as stored, in a
+// form that never reads as a number (text that would, or empty text, in quotes), so the field is
+// marked "Not a number" and the SKU has no cost until the seller fixes or clears it.
+function savedText(value) {
+  if (isCostNumber(value)) return String(value);
+  const stored = typeof value === "string" ? value : (JSON.stringify(value) ?? String(value));
+  return isNotANumber(stored) ? stored : JSON.stringify(stored);
+}
+
+const unlessZero = (value) => (value === 0 ? "" : savedText(value));
 
 export function costToDraft(saved) {
   if (!saved) return EMPTY_DRAFT;
   return {
-    cost: String(saved.cost_price),
+    cost: savedText(saved.cost_price),
     gst: unlessZero(saved.gst_percent),
     packing: unlessZero(saved.packing_cost),
     other: unlessZero(saved.other_cost),
@@ -138,9 +147,25 @@ export function matchingRows(rows, search) {
   );
 }
 
+// Rows whose SKU has no saved cost, or a saved row that gives none.
 export function missingCostCount(rows, skuCosts) {
   const saved = costsBySku(skuCosts);
-  return rows.filter((row) => !saved.has(row.sku)).length;
+  return rows.filter((row) => !saved.has(row.sku) || savedLandedCost(saved.get(row.sku)) === null)
+    .length;
+}
+
+// At most this many SKUs are named in one message; the rest are counted.
+const NAMED_SKUS = 10;
+
+// The dialog's message when drafts that are not numbers hold the save back, naming their SKUs.
+export function notANumberMessage(skus) {
+  const named =
+    skus.length > NAMED_SKUS
+      ? `${skus.slice(0, NAMED_SKUS).join(", ")} and ${skus.length - NAMED_SKUS} more`
+      : skus.join(", ");
+  return skus.length === 1
+    ? `1 SKU has a value that is not a number: ${named}. Fix or clear it to save.`
+    : `${skus.length} SKUs have a value that is not a number: ${named}. Fix or clear them to save.`;
 }
 
 // The dialog's message for a failed save: a text as it is, an error object as "Error: …".

@@ -5,11 +5,13 @@ import {
   costToDraft,
   draftLandedCost,
   draftToCost,
+  hasNotANumber,
   isDraftEmpty,
   managerRows,
   matchingRows,
   missingCostCount,
   needsSave,
+  notANumberMessage,
   parseCostField,
   sameCost,
   skuProfit,
@@ -99,6 +101,22 @@ describe("drafts", () => {
     expect(costToDraft(row)).toEqual(expected);
   });
 
+  // A damaged row shows what it holds, never as a number, so it is marked and gives no cost.
+  test.each([
+    ["text", saved("A", "abc", 18), draft("abc", "18")],
+    ["text that reads as a number", saved("A", "1,200", "18"), draft('"1,200"', '"18"')],
+    ["empty text", saved("A", "", 0, 5), draft('""', "", "5")],
+    ["NULL", saved("A", null, null), draft("null", "null")],
+    ["a blob", saved("A", 100, 0, [5]), draft("100", "", "[5]")],
+    ["a number that is not finite", saved("A", NaN, 0, 0, Infinity), draft("null", "", "", "null")],
+  ])("a saved row holding %s", (_, row, expected) => {
+    const d = costToDraft(row);
+    expect(d).toEqual(expected);
+    expect(hasNotANumber(d)).toBe(true);
+    expect(draftLandedCost(d)).toBeNull();
+    expect(needsSave(d, row)).toBe(false);
+  });
+
   test("sameCost compares the four numbers field by field", () => {
     const row = saved("A", 100, 18, 5, 2);
     expect(sameCost(row, draftToCost(draft("100.0", "18", "5", "2")))).toBe(true);
@@ -180,6 +198,25 @@ describe("rows of the manager", () => {
     expect(missingCostCount(report.skuBreakdown, costs)).toBe(2);
     expect(missingCostCount(report.skuBreakdown, [])).toBe(3);
   });
+
+  test("a saved row that holds a value that is not a number still needs a cost", () => {
+    const damaged = [saved("HM-DOORMAT", "abc"), saved("KT-STEEL-1L", 100, null)];
+    expect(missingCostCount(report.skuBreakdown, damaged)).toBe(3);
+  });
+});
+
+test.each([
+  [["GEN-0006"], "1 SKU has a value that is not a number: GEN-0006. Fix or clear it to save."],
+  [
+    ["BT-FACEWASH-100", "GEN-0006"],
+    "2 SKUs have a value that is not a number: BT-FACEWASH-100, GEN-0006. Fix or clear them to save.",
+  ],
+  [
+    Array.from({ length: 12 }, (_, i) => `S-${i + 1}`),
+    "12 SKUs have a value that is not a number: S-1, S-2, S-3, S-4, S-5, S-6, S-7, S-8, S-9, S-10 and 2 more. Fix or clear them to save.",
+  ],
+])("the SKUs %j held back read %j", (skus, expected) => {
+  expect(notANumberMessage(skus)).toBe(expected);
 });
 
 test.each([

@@ -272,6 +272,35 @@ describe("SkuCostManager", () => {
     ]);
   });
 
+  test("a saved row holding text is marked, gives no figures and still needs a cost", async () => {
+    manager({
+      skuCosts: [{ ...cost("HM-DOORMAT", 112, 18), cost_price: "abc" }, cost("KT-STEEL-1L", 100)],
+    });
+    expect(cells("HM-DOORMAT")).toEqual([
+      "HM-DOORMAT",
+      "4",
+      "₹1,000",
+      "Not a number",
+      "",
+      "",
+      "",
+      "—",
+      "—",
+    ]);
+    expect(field("Cost price", "HM-DOORMAT").value).toBe("abc");
+    expect(field("GST %", "HM-DOORMAT").value).toBe("18");
+    expect(screen.getByText("1 of 2 still need a cost price")).not.toBeNull();
+    await act(async () => fireEvent.blur(field("Cost price", "HM-DOORMAT")));
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(document.body.textContent).not.toMatch(/NaN|Infinity/);
+
+    type(field("Cost price", "HM-DOORMAT"), "112");
+    await pass(500);
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "HM-DOORMAT", { cost_price: 112, gst_percent: 18, packing_cost: 0, other_cost: 0 }],
+    ]);
+  });
+
   test("the failure marks go once the draft is the saved cost again", async () => {
     saveSkuCost.mockRejectedValueOnce(new Error("database is locked"));
     manager({ skuCosts: [cost("HM-DOORMAT", 112)] });
@@ -383,7 +412,10 @@ describe("CostEntryDialog", () => {
     expect(screen.getByText(MISSING)).not.toBeNull();
     await click("Save & view dashboard");
     expect(saveSkuCost).not.toHaveBeenCalled();
-    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(onDone).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert").textContent).toBe(
+      "1 SKU has a value that is not a number: HM-DOORMAT. Fix or clear it to save.",
+    );
     cleanup();
 
     dialog();
@@ -393,6 +425,55 @@ describe("CostEntryDialog", () => {
     expect(saveSkuCost.mock.calls).toEqual([
       [3, "HM-DOORMAT", { cost_price: 1200, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
     ]);
+  });
+
+  test("values that are not numbers keep the dialog open, saving nothing, until each is mended or cleared", async () => {
+    const onDone = dialog({
+      existingCosts: [{ ...cost("KT-STEEL-1L", 145, 18), cost_price: "abc" }],
+    });
+    expect(cells("KT-STEEL-1L")).toEqual([
+      "KT-STEEL-1LSteel Bottle 1 L",
+      "Not a number",
+      "",
+      "",
+      "",
+      "—",
+    ]);
+    expect(field("Cost price", "KT-STEEL-1L").value).toBe("abc");
+    type(field("Cost price", "HM-DOORMAT"), "100");
+    type(field("GST %", "HM-DOORMAT"), "abc");
+    await click("Save & view dashboard");
+    const message = () => screen.queryByRole("alert")?.textContent ?? null;
+    expect(message()).toBe(
+      "2 SKUs have a value that is not a number: KT-STEEL-1L, HM-DOORMAT. Fix or clear them to save.",
+    );
+    expect(screen.getByRole("dialog")).not.toBeNull();
+
+    type(field("Cost price", "KT-STEEL-1L"), "150");
+    expect(message()).toBe(
+      "1 SKU has a value that is not a number: HM-DOORMAT. Fix or clear it to save.",
+    );
+    await click("Save & view dashboard");
+    type(field("GST %", "HM-DOORMAT"), "");
+    expect(message()).toBeNull();
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(onDone).not.toHaveBeenCalled();
+
+    await click("Save & view dashboard");
+    expect(saveSkuCost.mock.calls).toEqual([
+      [3, "KT-STEEL-1L", { cost_price: 150, gst_percent: 18, packing_cost: 0, other_cost: 0 }],
+      [3, "HM-DOORMAT", { cost_price: 100, gst_percent: 0, packing_cost: 0, other_cost: 0 }],
+    ]);
+    expect(onDone).toHaveBeenCalledTimes(1);
+  });
+
+  test("Skip for now still ends at once past a value that is not a number", async () => {
+    const onDone = dialog();
+    type(field("GST %", "HM-DOORMAT"), "abc");
+    await click("Save & view dashboard");
+    await click("Skip for now");
+    expect(saveSkuCost).not.toHaveBeenCalled();
+    expect(onDone.mock.calls).toEqual([[]]);
   });
 
   test("a single SKU still reads in the plural", () => {

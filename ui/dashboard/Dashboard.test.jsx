@@ -229,6 +229,23 @@ describe("orders, money to chase and SKUs", () => {
     expect(returns.className).toContain("text-red-600");
   });
 
+  test("a cost row holding text is an uncosted SKU, and no figure reads NaN", () => {
+    const report = makeReport({ adSpend: 500 });
+    const damaged = { ...cost("A-1", 100), cost_price: "abc", gst_percent: null };
+    renderDashboard(report, { skuCosts: [damaged, cost("B-2", 200)] });
+    const rows = [...document.querySelectorAll("[data-table=sku] tbody tr")].map((row) =>
+      [...row.cells].map((c) => c.textContent),
+    );
+    expect(rows).toEqual([
+      ["A-1Steel bottle", "8", "₹8,000", "20%", "0%", "₹914", "80%", "₹6,400*"],
+      ["B-2Lid", "4", "₹2,000", "20%", "0%", "₹200", "40%", "₹800"],
+    ]);
+    expect(screen.getByText("* No cost price saved.")).toBeTruthy();
+    // 7000 − 500 ads − 4 × 200.
+    expect(headline().textContent).toContain("₹5,700");
+    expect(document.body.textContent).not.toMatch(/NaN|Infinity|undefined/);
+  });
+
   test("order tiles show shares", () => {
     renderDashboard();
     const tiles = within(section("Orders"))

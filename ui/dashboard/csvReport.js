@@ -141,7 +141,8 @@ export function buildReportCsv(report, skuCosts, label, today = new Date()) {
     "Cost price entered",
   );
   for (const sku of figures.skuRows) {
-    const cost = costRows.get(sku.sku);
+    // A row that gives no cost is written as no row.
+    const cost = sku.hasCost ? costRows.get(sku.sku) : null;
     row(
       sku.sku,
       sku.productName,

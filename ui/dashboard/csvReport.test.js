@@ -214,6 +214,15 @@ describe("buildReportCsv", () => {
     );
   });
 
+  test("a cost row holding text is written as no cost", () => {
+    const damaged = { ...cost("B-2", 100, 18), packing_cost: "abc" };
+    const text = buildReportCsv(makeReport(), [damaged], "Amazon", today);
+    expect(text).toContain(
+      "B-2,Lid,,3,4,4,0,0,0,0,2000,400,20,0,0,0,0,0,0,1600,80,no - COGS counted as 0\r\n",
+    );
+    expect(text).not.toMatch(/NaN|abc/);
+  });
+
   test("amounts read back as null from a stored report leave their cell empty", () => {
     const report = makeReport({ transfersToBank: null, adSpend: null });
     const text = buildReportCsv(report, [], "Amazon", today);

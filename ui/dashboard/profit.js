@@ -1,13 +1,17 @@
 // The profit figures of one month: the dashboard, the insights and the CSV report all take them
 // from here, so the three can never disagree.
 
-import { landedCost } from "../data/costs.js";
+import { savedLandedCost } from "../data/costs.js";
 import { formatCount, formatRupees, roundHalfAway } from "../data/format.js";
 
-// SKU -> landed cost per unit. A SKU without a saved cost row has no entry.
+// SKU -> landed cost per unit. A SKU without a saved cost row, or whose row holds a value that
+// is not a number, has no entry.
 export function costMap(skuCosts) {
   const map = new Map();
-  for (const row of skuCosts ?? []) map.set(row.sku, landedCost(row));
+  for (const row of skuCosts ?? []) {
+    const landed = savedLandedCost(row);
+    if (landed !== null) map.set(row.sku, landed);
+  }
   return map;
 }
 

@@ -38,6 +38,21 @@ describe("profitFigures", () => {
     expect(f.uncosted.map((r) => r.sku)).toEqual(uncosted);
   });
 
+  test("a cost row holding a value that is not a number counts as no cost", () => {
+    const report = makeReport({ adSpend: 1000 });
+    const damaged = { ...cost("A-1", 100), cost_price: "abc" };
+    const f = profitFigures(report, [damaged, cost("B-2", 50)]);
+    // Only B-2's 4 kept × 50.
+    expect(f.cogs).toBe(200);
+    expect(f.netProfit).toBe(7000 - 1000 - 200);
+    expect(f.uncosted.map((r) => r.sku)).toEqual(["A-1"]);
+    expect(f.showRoi).toBe(false);
+    const a1 = f.skuRows.find((r) => r.sku === "A-1");
+    expect([a1.hasCost, a1.landedCost, a1.cogs, a1.profit]).toEqual([false, 0, 0, 6400]);
+    const figures = [f.marginPct, f.roiPct, f.tacosPct, ...f.skuRows.map((r) => r.marginPct)];
+    expect(figures.every(Number.isFinite)).toBe(true);
+  });
+
   test("all units returned: cost of goods 0, so ROI 0 and hidden", () => {
     const report = makeReport({
       skuBreakdown: [skuRow("A-1", { unitsSold: 2, netProductSales: 100 })],

@@ -1,4 +1,4 @@
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
 import {
@@ -71,6 +71,19 @@ const report = (month, extra = {}) => ({
   skuBreakdown: [{ sku: "MUG—BLUE", title: "Mug ₹ offer", netProfit: null }],
   ...extra,
 });
+
+// The transaction report with the product sales of its first order row written as `cell`.
+function withProductSales(csv, cell) {
+  const lines = csv.split("\n");
+  const fields = (line) => line.match(/"[^"]*"/g) ?? [];
+  const header = lines.findIndex((line) => line.startsWith('"date/time"'));
+  const column = fields(lines[header]).indexOf('"product sales"');
+  const row = lines.findIndex((line, i) => i > header && fields(line)[2] === '"Order"');
+  const cells = fields(lines[row]);
+  cells[column] = `"${cell}"`;
+  lines[row] = cells.join(",");
+  return lines.join("\n");
+}
 
 describe.runIf(headlessAvailable || headlessRequired)(
   "the data layer against zentally-headless",
@@ -175,13 +188,17 @@ describe.runIf(headlessAvailable || headlessRequired)(
         ]);
         expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["flipkart 2026-08"]);
 
-        // An unreadable newest payload gives null; no older snapshot is tried.
+        // An unreadable newest payload gives its row without a report; no older snapshot is tried.
         await ctx.sql("UPDATE reports SET payload = $1 WHERE id = $2", [
           "{not json",
           ids["flipkart 2026-08"],
         ]);
-        expect(await ctx.db.loadSavedReport(1, ids["flipkart 2026-08"])).toBeNull();
-        expect(await ctx.db.loadLatestReport(1)).toBeNull();
+        const unreadable = {
+          meta: expect.objectContaining({ id: ids["flipkart 2026-08"], label: "August 2026" }),
+          report: undefined,
+        };
+        expect(await ctx.db.loadSavedReport(1, ids["flipkart 2026-08"])).toStrictEqual(unreadable);
+        expect(await ctx.db.loadLatestReport(1)).toStrictEqual(unreadable);
 
         await ctx.db.deleteSavedReport(1, ids["flipkart 2026-08"]);
         expect((await ctx.db.loadLatestReport(1)).meta.id).toBe(ids["amazon unknown"]);
@@ -225,6 +242,36 @@ describe.runIf(headlessAvailable || headlessRequired)(
           /FOREIGN KEY constraint failed/,
         );
         expect(ctx.loads()).toBe(1);
+      });
+    });
+
+    // A month calculated by the program, saved and read back the way the window restores it:
+    // every report it answers can be shown again, also one holding a figure that was not finite.
+    describe("a calculated month saved and read back", () => {
+      const ctx = useHost();
+      beforeAll(async () => {
+        ctx.commands = await import("./commands.js");
+        ctx.saved = await import("./savedReport.js");
+        [ctx.orders, ctx.payments] = await ctx.commands.writeSampleFilesTo(ctx.dataHome);
+      });
+
+      test.each([
+        ["as the sample reports read", null],
+        ["with an order's product sales read as inf", "inf"],
+      ])("%s can be shown", async (_, cell) => {
+        let payments = ctx.payments;
+        if (cell !== null) {
+          payments = path.join(ctx.dataHome, "payments-inf.csv");
+          writeFileSync(payments, withProductSales(readFileSync(ctx.payments, "utf8"), cell));
+        }
+        const report = await ctx.commands.parseAmazonReports(ctx.orders, payments);
+        if (cell !== null) expect(report.revenue.productSales).toBeNull();
+        const { periodKey, periodLabel, readSavedReport } = ctx.saved;
+        await ctx.db.saveReport(1, "amazon", periodKey(report), periodLabel(report), report);
+        const read = readSavedReport(await ctx.db.loadLatestReport(1));
+        expect(read.misfit).toBeUndefined();
+        // As stored: JSON text keeps no negative zero.
+        expect(read.report).toStrictEqual(JSON.parse(JSON.stringify(report)));
       });
     });
 

@@ -93,7 +93,8 @@ export function listSavedReports(workspaceId) {
   );
 }
 
-// Null when the report is not this workspace's, or when its payload no longer reads as JSON.
+// Null when the report is not this workspace's. A payload that no longer reads as JSON gives its
+// row with `report` undefined, so that the month can be named as damaged.
 export async function loadSavedReport(workspaceId, id) {
   const rows = await select(
     `SELECT id, marketplace, period_key, label, payload, saved_at
@@ -106,7 +107,7 @@ export async function loadSavedReport(workspaceId, id) {
   try {
     report = JSON.parse(payload);
   } catch {
-    return null;
+    report = undefined;
   }
   return { meta, report };
 }

@@ -122,13 +122,17 @@ describe("loadSavedReport", () => {
   });
 
   test.each([["{not json"], [""]])(
-    "a payload %j that is not JSON answers null, also for the latest report",
+    "a payload %j that is not JSON answers its row without a report, also for the latest report",
     async (payload) => {
       answer([
         { id: 4, marketplace: "amazon", period_key: "x", label: "x", payload, saved_at: "" },
       ]);
-      expect(await db.loadSavedReport(1, 4)).toBeNull();
-      expect(await db.loadLatestReport(1)).toBeNull();
+      const unreadable = {
+        meta: { id: 4, marketplace: "amazon", period_key: "x", label: "x", saved_at: "" },
+        report: undefined,
+      };
+      expect(await db.loadSavedReport(1, 4)).toStrictEqual(unreadable);
+      expect(await db.loadLatestReport(1)).toStrictEqual(unreadable);
     },
   );
 });

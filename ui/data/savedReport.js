@@ -2,6 +2,7 @@
 // which a report is saved.
 
 import { formatDateRange, formatMonth } from "./format.js";
+import { reportMisfit } from "./reportCheck.js";
 
 const OLD_FEE_LINES = [
   ["selling_fees", "Selling fees (referral + closing)", "sellingFees", false],
@@ -118,10 +119,14 @@ export function normaliseSavedReport(payload) {
   return withEmptyRecords(report);
 }
 
-// A saved row ({ meta, report }) brought to today's shape, or null when there is no row or its
-// payload is no report at all.
-export function upgradedReport(saved) {
-  return saved ? normaliseSavedReport(saved.report) : null;
+// A saved row ({ meta, report }) as it can be shown: { meta, report } with the report brought to
+// today's shape, or { meta, report: null, misfit } when its payload did not read or holds a value
+// that cannot be shown (`misfit` names it, for the log); null when there is no row.
+export function readSavedReport(saved) {
+  if (!saved) return null;
+  const misfit = reportMisfit(saved.report);
+  if (misfit !== null) return { meta: saved.meta, report: null, misfit };
+  return { meta: saved.meta, report: normaliseSavedReport(saved.report) };
 }
 
 function nonEmptyText(value) {

@@ -9,9 +9,10 @@ import {
 } from "../data/database.js";
 import { parseSampleReports } from "../data/commands.js";
 import { errorText } from "../data/format.js";
-import { periodKey, periodLabel, upgradedReport } from "../data/savedReport.js";
+import { periodKey, periodLabel, readSavedReport } from "../data/savedReport.js";
 import { UploadScreen } from "../upload/UploadScreen.jsx";
 import { Dashboard } from "../dashboard/Dashboard.jsx";
+import { DamagedMonth } from "../dashboard/DamagedMonth.jsx";
 import { DemoReportView } from "../dashboard/DemoReportView.jsx";
 import { SkuCostManager } from "../costs/SkuCostManager.jsx";
 import { CostEntryDialog } from "../costs/CostEntryDialog.jsx";
@@ -112,6 +113,8 @@ export default function App() {
   const [uploadMarketplace, setUploadMarketplace] = useState("amazon");
   const [reportMarketplace, setReportMarketplace] = useState(null);
   const [currentReport, setCurrentReport] = useState(null);
+  // The saved month on show that cannot be read: its row without the figures.
+  const [damagedMonth, setDamagedMonth] = useState(null);
   const [skuCosts, setSkuCosts] = useState([]);
   const [savedReports, setSavedReports] = useState([]);
   const [costDialogOpen, setCostDialogOpen] = useState(false);
@@ -193,12 +196,21 @@ export default function App() {
     [reloadList],
   );
 
+  // A saved month put on show: its figures, or, when they cannot be read, only which month it is.
+  const showSaved = useCallback((saved) => {
+    if (saved?.report === null) {
+      console.error(`Saved month ${saved.meta.id} cannot be shown: ${saved.misfit}`);
+    }
+    setCurrentReport(saved?.report ?? null);
+    setReportMarketplace(saved?.report ? saved.meta.marketplace : null);
+    setDamagedMonth(saved && !saved.report ? saved.meta : null);
+  }, []);
+
   useSessionRestore(activeWorkspaceId, activeRef, {
     reloadWorkspaces,
     reloadSkuCosts,
     reloadSavedReports,
-    setCurrentReport,
-    setReportMarketplace,
+    showSaved,
     setDataError,
     setRestoring,
     shownRef,
@@ -219,6 +231,7 @@ export default function App() {
       shownRef.current += 1;
       setCurrentReport(report);
       setReportMarketplace(uploadMarketplace);
+      setDamagedMonth(null);
       try {
         await saveReport(
           activeRef.current,
@@ -253,18 +266,16 @@ export default function App() {
         databaseFailure(failure);
         return;
       }
-      const report = upgradedReport(saved);
-      if (report === null) {
+      if (saved === null) {
         await onSavedReportsChanged();
         return;
       }
       shownRef.current += 1;
-      setCurrentReport(report);
-      setReportMarketplace(saved.meta.marketplace);
+      showSaved(readSavedReport(saved));
       setUploadMarketplace(saved.meta.marketplace);
       setView("dashboard");
     },
-    [databaseFailure, onSavedReportsChanged],
+    [databaseFailure, onSavedReportsChanged, showSaved],
   );
 
   const onSwitchWorkspace = useCallback(
@@ -306,6 +317,7 @@ export default function App() {
     shownRef.current += 1;
     setCurrentReport(null);
     setReportMarketplace(null);
+    setDamagedMonth(null);
     setView("upload");
   }, []);
 
@@ -330,6 +342,8 @@ export default function App() {
         onChanged={onCostsChanged}
       />
     );
+  } else if (view === "dashboard" && damagedMonth) {
+    body = <DamagedMonth month={damagedMonth} onUpload={() => setView("upload")} />;
   } else if (view === "dashboard") {
     body =
       currentReport && reportMarketplace ? (

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import App from "./App.jsx";
+import { makeReport, skuRow } from "../dashboard/testReport.js";
 
 const db = vi.hoisted(() => ({
   listWorkspaces: vi.fn(),
@@ -47,15 +48,12 @@ vi.mock("../dashboard/DemoReportView.jsx", () => ({
 const ONE = { id: 1, name: "Tarnavi Traders", gstin: null, created_at: "", archived: 0 };
 const TWO = { id: 2, name: "Kaveri Home", gstin: "24ABKXT4821Q1ZK", created_at: "", archived: 0 };
 const SEVEN = { id: 7, name: "Seven Stores", gstin: null, created_at: "", archived: 0 };
-const REPORT = {
-  marketplace: "amazon",
-  ordersMonth: "2026-08",
+const REPORT = makeReport({
   ordersDateRange: { start: "2026-08-01", end: "2026-08-31" },
   otherCharges: { lines: [], total: 0 },
   fees: { lines: [], total: 0 },
-  formatCheck: { clean: true },
-  skuBreakdown: [{ sku: "KT-STEEL-1L", productName: "Steel bottle", asin: "B0A", unitsSold: 3 }],
-};
+  skuBreakdown: [skuRow("KT-STEEL-1L", { productName: "Steel bottle", asin: "B0A", unitsSold: 3 })],
+});
 const COST = {
   sku: "KT-STEEL-1L",
   cost_price: 100,
@@ -265,6 +263,81 @@ describe("saved reports", () => {
     expect(screen.getByRole("alert").textContent).toContain(
       "Could not open the local database: gone",
     );
+  });
+});
+
+describe("a damaged saved month", () => {
+  const DAMAGED =
+    "This saved month is damaged and cannot be shown. Calculate it again from its two reports.";
+  const META = {
+    id: 5,
+    marketplace: "amazon",
+    period_key: "2026-07",
+    label: "July 2026",
+    saved_at: "2026-08-21T10:00:00Z",
+  };
+  const broken = { ...REPORT, orderCounts: { ...REPORT.orderCounts, total: "12" } };
+
+  test("restored at start is named on the dashboard without a figure; the sidebar works", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    db.loadLatestReport.mockResolvedValue({ meta: META, report: broken });
+    await start();
+    expect(screen.getByText("upload view")).not.toBeNull();
+    nav("Dashboard");
+    expect(screen.getByRole("alert").textContent).toBe(DAMAGED);
+    expect(screen.getByRole("heading").textContent).toBe("July 2026");
+    expect(screen.getByText("Amazon · saved 21 Aug 2026")).not.toBeNull();
+    expect(seen.dashboard).toBeUndefined();
+    expect(log).toHaveBeenCalledWith("Saved month 5 cannot be shown: orderCounts.total");
+    nav("SKU costs");
+    expect(screen.getByText("SKU cost manager")).not.toBeNull();
+    expect(screen.queryByText("Net sales")).toBeNull();
+    nav("Dashboard");
+    nav("Go to Upload reports");
+    expect(screen.getByText("upload view")).not.toBeNull();
+  });
+
+  test.each([
+    ["a payload that is not JSON", undefined],
+    ["a payload that is no record", [1, 2]],
+    ["an amount beyond any month", { ...REPORT, adSpend: 1.7e15 }],
+  ])(
+    "opened from the list with %s shows the message in place of the one on show",
+    async (_, report) => {
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      db.loadSavedReport.mockResolvedValue({ meta: META, report });
+      await start();
+      await act(() => seen.upload.onParsed(REPORT));
+      await act(async () => nav("Skip for now"));
+      expect(screen.getByText("dashboard of 2026-08")).not.toBeNull();
+      db.listSavedReports.mockClear();
+      nav("Upload reports");
+      await act(() => seen.upload.onOpenSaved(5));
+      expect(screen.getByRole("alert").textContent).toBe(DAMAGED);
+      expect(screen.queryByText("dashboard of 2026-08")).toBeNull();
+      expect(db.listSavedReports).not.toHaveBeenCalled();
+    },
+  );
+
+  test("gives way to the next month opened, calculated or cleared", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    db.loadSavedReport
+      .mockResolvedValueOnce({ meta: META, report: broken })
+      .mockResolvedValueOnce({ meta: { ...META, id: 6 }, report: REPORT })
+      .mockResolvedValueOnce({ meta: META, report: broken });
+    await start();
+    await act(() => seen.upload.onOpenSaved(5));
+    await act(() => seen.upload.onOpenSaved(6));
+    expect(screen.getByText("dashboard of 2026-08")).not.toBeNull();
+
+    await act(() => seen.upload.onOpenSaved(5));
+    nav("Upload reports");
+    await act(() => seen.upload.onParsed({ ...REPORT, ordersMonth: "2026-09" }));
+    await act(async () => nav("Skip for now"));
+    expect(screen.getByText("dashboard of 2026-09")).not.toBeNull();
+    act(() => seen.dashboard.onNewReport());
+    nav("Dashboard");
+    expect(screen.getByText("No report loaded yet")).not.toBeNull();
   });
 });
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { loadLatestReport } from "../data/database.js";
 import { errorText } from "../data/format.js";
-import { upgradedReport } from "../data/savedReport.js";
+import { readSavedReport } from "../data/savedReport.js";
 import { WORKSPACE_KEY } from "./session.js";
 
 // Each time an account becomes active: remembers it for the next start, reloads the accounts, its
@@ -32,9 +32,7 @@ export function useSessionRestore(workspaceId, activeRef, shell) {
         const shown = app.shownRef.current;
         const saved = await loadLatestReport(id);
         if (!current() || app.shownRef.current !== shown) return;
-        const report = upgradedReport(saved);
-        app.setCurrentReport(report);
-        app.setReportMarketplace(report === null ? null : saved.meta.marketplace);
+        app.showSaved(readSavedReport(saved));
       } catch (failure) {
         if (!current()) return;
         console.error("Could not restore the last session:", failure);
