@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { output, startProgram, waitFor } from "./session.mjs";
+import { output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
 
 let session;
 let browser;
@@ -18,34 +18,17 @@ after(async () => {
     if (session) await session.stop();
 });
 
-async function ok(cmd, args) {
-    const answer = await session.invoke(cmd, args);
-    assert.equal(answer.ok, true, `${cmd}: ${answer.message}`);
-    return answer.value;
-}
-
 const LONG_NAME =
     "Stainless Steel Insulated Water Bottle 1 Litre, Leak Proof Double Wall Vacuum Flask for Office, Gym and Travel";
 
-// The sample month saved for the first seller account, as a calculation would have saved it.
-async function saveWideMonth() {
-    const report = await ok("parse_sample_reports", {});
-    Object.assign(report.skuBreakdown[0], {
-        productName: LONG_NAME,
-        netProductSales: 234567.89,
-        attributedFees: 291764.8,
-    });
-    const db = await ok("plugin:sql|load", { db: "sqlite:sku_costs.db" });
-    const [account] = await ok("plugin:sql|select", {
-        db,
-        query: "SELECT id FROM workspaces ORDER BY id LIMIT 1",
-        values: [],
-    });
-    await ok("plugin:sql|execute", {
-        db,
-        query: `INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at)
-            VALUES ($1, 'amazon', $2, 'Sample month', $3, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))`,
-        values: [account.id, report.ordersMonth ?? "unknown", JSON.stringify(report)],
+// The sample month with a long product name and wide amounts for its first SKU.
+function saveWideMonth() {
+    return saveSampleMonth(session, "Sample month", (report) => {
+        Object.assign(report.skuBreakdown[0], {
+            productName: LONG_NAME,
+            netProductSales: 234567.89,
+            attributedFees: 291764.8,
+        });
     });
 }
 

@@ -234,3 +234,27 @@ export function typeInto(session, id, ...steps) {
 export function saveScreenScreenshot(file) {
   execFileSync("import", ["-window", "root", file]);
 }
+
+// The two sample reports' month, changed by `edit(report)`, saved for the first seller account
+// as a calculation would have saved it. Load the page again to show it.
+export async function saveSampleMonth(session, label, edit) {
+  const ok = async (cmd, args) => {
+    const answer = await session.invoke(cmd, args);
+    if (!answer.ok) throw new Error(`${cmd}: ${answer.message}`);
+    return answer.value;
+  };
+  const report = await ok("parse_sample_reports", {});
+  edit(report);
+  const db = await ok("plugin:sql|load", { db: "sqlite:sku_costs.db" });
+  const [account] = await ok("plugin:sql|select", {
+    db,
+    query: "SELECT id FROM workspaces ORDER BY id LIMIT 1",
+    values: [],
+  });
+  await ok("plugin:sql|execute", {
+    db,
+    query: `INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at)
+      VALUES ($1, 'amazon', $2, $3, $4, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))`,
+    values: [account.id, report.ordersMonth ?? "unknown", label, JSON.stringify(report)],
+  });
+}

@@ -8,6 +8,10 @@ const PLACEHOLDERS = { cost: "0.00", gst: "0", packing: "0.00", other: "0.00" };
 
 const FIELD_NAMES = { cost: "Cost price", gst: "GST %", packing: "Packing", other: "Others" };
 
+// In em, so that they follow the table's type: a rupee field holds "1,20,000.50" whole, GST a
+// rate such as "12.5". Under the narrow GST field, "Not a number" wraps rather than widen it.
+const FIELD_WIDTHS = { cost: "w-[7em]", gst: "w-[4.5em]", packing: "w-[7em]", other: "w-[7em]" };
+
 export function ListingButton({ marketplace, code }) {
   const url = listingUrl(marketplace, code);
   if (url === null) return null;
@@ -17,7 +21,7 @@ export function ListingButton({ marketplace, code }) {
       title="Open this listing in your browser"
       aria-label="Open this listing in your browser"
       onClick={() => openListing(url)}
-      className="shrink-0 rounded p-0.5 text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+      className="ml-1 rounded p-0.5 align-middle text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
     >
       <ExternalLink size={12} aria-hidden="true" />
     </button>
@@ -40,17 +44,14 @@ function CostInput({ sku, field, value, onChange, onBlur }) {
         placeholder={PLACEHOLDERS[field]}
         onChange={(e) => onChange(field, e.target.value)}
         onBlur={onBlur}
-        className={`w-16 rounded border bg-white px-1.5 py-1 text-right tabular-nums outline-none dark:bg-neutral-950 ${
+        className={`${FIELD_WIDTHS[field]} rounded border bg-white px-1 py-1 text-right tabular-nums outline-none dark:bg-neutral-950 ${
           notANumber
             ? "border-red-500 dark:border-red-500"
             : "border-neutral-300 focus:border-[var(--bar)] dark:border-neutral-700"
         }`}
       />
       {notANumber && (
-        <span
-          id={noteId}
-          className="block text-xs whitespace-nowrap text-red-600 dark:text-red-400"
-        >
+        <span id={noteId} className="block text-xs text-red-600 dark:text-red-400">
           Not a number
         </span>
       )}
@@ -69,12 +70,13 @@ function TotalCp({ draft }) {
   );
 }
 
-// A SKU's four cost fields and their total, as cells of its table row. `onChange(field, value)`.
-export function DraftCells({ sku, draft, onChange, onBlur }) {
+// A SKU's four cost fields and their total, as cells of its table row. `onChange(field, value)`;
+// `padding` matches the columns' header cells.
+export function DraftCells({ sku, draft, onChange, onBlur, padding = "px-2" }) {
   return (
     <>
       {DRAFT_FIELDS.map((field) => (
-        <td key={field} className="px-2 py-2 text-right">
+        <td key={field} className={`${padding} py-2 text-right`}>
           <CostInput
             sku={sku}
             field={field}
@@ -84,7 +86,7 @@ export function DraftCells({ sku, draft, onChange, onBlur }) {
           />
         </td>
       ))}
-      <td className="px-2 py-2 text-right whitespace-nowrap">
+      <td className={`${padding} py-2 text-right whitespace-nowrap`}>
         <TotalCp draft={draft} />
       </td>
     </>

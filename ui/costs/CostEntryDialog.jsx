@@ -120,12 +120,15 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
               const draft = draftOf(row.sku);
               return (
                 <tr key={row.sku} className="border-t border-neutral-100 dark:border-neutral-800">
-                  <td className="max-w-72 py-2 pr-3">
-                    <div className="flex items-center gap-1.5">
+                  <td className="w-full max-w-0 py-2 pr-3">
+                    <div className="break-all">
                       <span className="font-medium">{row.sku}</span>
                       <ListingButton marketplace={marketplace} code={row.asin} />
                     </div>
-                    <div className="truncate text-xs text-neutral-500 dark:text-neutral-400">
+                    <div
+                      className="truncate text-xs text-neutral-500 dark:text-neutral-400"
+                      title={row.productName || undefined}
+                    >
                       {row.productName || `${row.unitsSold} units sold`}
                     </div>
                   </td>

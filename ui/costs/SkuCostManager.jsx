@@ -24,10 +24,17 @@ const SAVE_DELAY_MS = 500;
 
 const withoutFailure = (list, sku) => list.filter((f) => f.sku !== sku);
 
-// Padded as tightly as the figures under it, so the columns fit the smallest window.
+// Below the widest windows the table's type is a size smaller, its columns are padded tightly
+// and it reaches into the page's margins (its codes still line up with the search field), so
+// that whole SKU codes and whole rupee inputs fit side by side at the smallest window.
+const TABLE_TYPE = "text-[13px] xl:text-sm";
+const TABLE_BLEED = "-mx-2 xl:mx-0";
+const FIGURE_PADDING = "px-1 xl:px-2";
+const SKU_PADDING = "pr-1 pl-2 xl:px-3";
+
 function FigureHeader({ children }) {
   return (
-    <HeaderCell align="right" padding="px-2">
+    <HeaderCell align="right" padding={FIGURE_PADDING}>
       {children}
     </HeaderCell>
   );
@@ -159,11 +166,11 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           {failures[failures.length - 1].text}
         </p>
       )}
-      <div className="mt-4 overflow-x-auto">
-        <table className="w-full text-sm">
+      <div className={`mt-4 overflow-x-auto ${TABLE_BLEED}`}>
+        <table className={`w-full ${TABLE_TYPE}`}>
           <thead>
             <tr className={HEADER_ROW_CLASSES}>
-              <HeaderCell>SKU</HeaderCell>
+              <HeaderCell padding={SKU_PADDING}>SKU</HeaderCell>
               {withReport && <FigureHeader>Units</FigureHeader>}
               {withReport && <FigureHeader>Net sales</FigureHeader>}
               <FigureHeader>Cost price</FigureHeader>
@@ -189,17 +196,17 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
               const draft = drafts[row.sku] ?? costToDraft(saved.get(row.sku));
               return (
                 <tr key={row.sku} className={BODY_ROW_CLASSES}>
-                  <td className="w-full max-w-0 px-3 py-2">
-                    <div className="flex items-center gap-1.5">
-                      <span className="truncate font-medium" title={row.sku}>
-                        {row.sku}
-                      </span>
+                  <td className={`w-full max-w-0 py-2 ${SKU_PADDING}`}>
+                    <div className="break-all">
+                      <span className="font-medium">{row.sku}</span>
                       <ListingButton marketplace={marketplace} code={row.asin} />
                       {saving.has(row.sku) && (
-                        <span className="text-xs whitespace-nowrap text-neutral-400">saving…</span>
+                        <span className="ml-1.5 text-xs whitespace-nowrap text-neutral-400">
+                          saving…
+                        </span>
                       )}
                       {!saving.has(row.sku) && failed.has(row.sku) && (
-                        <span className="text-xs whitespace-nowrap text-red-600 dark:text-red-400">
+                        <span className="ml-1.5 text-xs whitespace-nowrap text-red-600 dark:text-red-400">
                           not saved
                         </span>
                       )}
@@ -214,10 +221,14 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                     )}
                   </td>
                   {withReport && (
-                    <td className="px-2 py-2 text-right tabular-nums">{row.unitsSold}</td>
+                    <td className={`${FIGURE_PADDING} py-2 text-right tabular-nums`}>
+                      {row.unitsSold}
+                    </td>
                   )}
                   {withReport && (
-                    <td className="px-2 py-2 text-right whitespace-nowrap tabular-nums">
+                    <td
+                      className={`${FIGURE_PADDING} py-2 text-right whitespace-nowrap tabular-nums`}
+                    >
                       {formatRupees(row.netProductSales)}
                     </td>
                   )}
@@ -226,9 +237,10 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                     draft={draft}
                     onChange={(field, value) => change(row.sku, field, value)}
                     onBlur={() => save(row.sku, draftOf(row.sku), saved.get(row.sku))}
+                    padding={FIGURE_PADDING}
                   />
                   {withReport && (
-                    <td className="py-2 pr-3 pl-2 text-right whitespace-nowrap">
+                    <td className={`${FIGURE_PADDING} py-2 text-right whitespace-nowrap`}>
                       <ProfitFigure profit={skuProfit(row, draft)} />
                     </td>
                   )}

@@ -476,6 +476,12 @@ describe("CostEntryDialog", () => {
     expect(onDone.mock.calls).toEqual([[]]);
   });
 
+  test("a product name cut short shows whole on hover; the units line in its place does not", () => {
+    dialog();
+    expect(screen.getByText("Steel Bottle 1 L").title).toBe("Steel Bottle 1 L");
+    expect(screen.getByText("4 units sold").hasAttribute("title")).toBe(false);
+  });
+
   test("a single SKU still reads in the plural", () => {
     dialog({ skuBreakdown: [ROWS[1]] });
     expect(screen.getByText(/^1 SKUs in this report\./)).not.toBeNull();

@@ -36,10 +36,12 @@ import { TextWithAmounts } from "./TextWithAmounts.jsx";
 const GREEN = "text-green-700 dark:text-green-400";
 const RED = "text-red-600 dark:text-red-400";
 const GREY = "text-neutral-500 dark:text-neutral-400";
-// The name column takes what the figures leave and cuts long names short, so the figures, which
-// never wrap, stay in the window without sideways scrolling.
+// The name column takes what the figures leave, wrapping SKU codes and cutting long product names
+// short, so the figures, which never wrap, stay in the window without sideways scrolling. Below
+// the widest windows the figures are padded tightly, to leave the codes two lines' room.
 const NAME_CELL = "w-full max-w-0 px-3 py-2";
-const FIGURE_CELL = "px-3 py-2 text-right tabular-nums whitespace-nowrap";
+const FIGURE_PADDING = "px-2 xl:px-3";
+const FIGURE_CELL = `${FIGURE_PADDING} py-2 text-right tabular-nums whitespace-nowrap`;
 
 function StaleModelNotice() {
   return (
@@ -155,28 +157,39 @@ function SkuTable({ rows }) {
           <thead>
             <tr className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              <HeaderCell align="right">Units</HeaderCell>
-              <HeaderCell align="right">Net sales</HeaderCell>
+              <HeaderCell align="right" padding={FIGURE_PADDING}>
+                Units
+              </HeaderCell>
+              <HeaderCell align="right" padding={FIGURE_PADDING}>
+                Net sales
+              </HeaderCell>
               <HeaderCell
                 align="right"
+                padding={FIGURE_PADDING}
                 info="The fees Amazon actually charged this SKU, including shipping rows matched back by order id, as a share of its net sales."
               >
                 Fees
               </HeaderCell>
               <HeaderCell
                 align="right"
+                padding={FIGURE_PADDING}
                 info="Share of this SKU's orders returned by the buyer or sent back by the courier."
               >
                 Returns
               </HeaderCell>
               <HeaderCell
                 align="right"
+                padding={FIGURE_PADDING}
                 info="Net sales less fees and cost of goods, per unit that stayed sold. Advertising is billed to the whole account, so it is not split across SKUs."
               >
                 Profit / unit
               </HeaderCell>
-              <HeaderCell align="right">Margin</HeaderCell>
-              <HeaderCell align="right">Net profit</HeaderCell>
+              <HeaderCell align="right" padding={FIGURE_PADDING}>
+                Margin
+              </HeaderCell>
+              <HeaderCell align="right" padding={FIGURE_PADDING}>
+                Net profit
+              </HeaderCell>
             </tr>
           </thead>
           <tbody>
@@ -186,9 +199,7 @@ function SkuTable({ rows }) {
               return (
                 <tr key={row.sku} className={BODY_ROW_CLASSES}>
                   <td className={NAME_CELL}>
-                    <p className="truncate font-medium" title={row.sku}>
-                      {row.sku}
-                    </p>
+                    <p className="font-medium break-all">{row.sku}</p>
                     {row.productName && (
                       <p className={`truncate text-xs ${GREY}`} title={row.productName}>
                         {row.productName}

@@ -37,7 +37,7 @@ function DataBanner({ message }) {
   return (
     <div
       role="alert"
-      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm break-words text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
     >
       <span className="font-medium">Saved data is unavailable.</span>
       {
@@ -54,7 +54,7 @@ function RefreshBanner({ message }) {
   return (
     <div
       role="alert"
-      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+      className="border-b border-amber-300 bg-amber-50 px-6 py-2.5 text-sm break-words text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
     >
       {message}
     </div>

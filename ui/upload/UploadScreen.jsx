@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { ArrowLeft, Clock, Upload } from "lucide-react";
 import PageHeader from "../shell/PageHeader.jsx";
 import { PrimaryButton } from "../shell/Buttons.jsx";
@@ -121,6 +121,12 @@ export function UploadScreen({ marketplace, onMarketplaceChange, onParsed, ...ch
   const [monthNote, setMonthNote] = useState("");
   // Set from the click on, before the button has been drawn disabled.
   const calculatingRef = useRef(false);
+  // The message sits below the boxes, out of sight of a seller who dropped onto the first one.
+  const errorRef = useRef(null);
+
+  useEffect(() => {
+    if (error) errorRef.current?.scrollIntoView({ block: "nearest" });
+  }, [error]);
 
   const selectedWindow = months.find((m) => m.key === selectedKey) ?? defaultMonth(months);
   const datedPreview = (slotId) =>
@@ -287,7 +293,9 @@ export function UploadScreen({ marketplace, onMarketplaceChange, onParsed, ...ch
             ))}
           </div>
           {error && (
-            <p className="mt-4 text-sm break-words text-red-600 dark:text-red-400">{error}</p>
+            <p ref={errorRef} className="mt-4 text-sm break-words text-red-600 dark:text-red-400">
+              {error}
+            </p>
           )}
           {ready && warnings.length > 0 && (
             <p className="mt-4 text-sm text-amber-700 dark:text-amber-400">
