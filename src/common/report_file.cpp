@@ -14,6 +14,11 @@ namespace zt {
 
 namespace {
 
+// open() and its kin stop at a NUL: the name would be cut short and another file opened.
+bool holds_nul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 // Storage the whole-file read fills: bytes never cleared for FileBytes, or a string.
 struct RawStorage {
     std::unique_ptr<char[]> data;
@@ -109,8 +114,7 @@ Result<void> write_and_close(int fd, std::string_view bytes) {
 
 Result<void> write_whole(int folder_fd, const std::string& path, std::string_view bytes,
                          int extra_flags) {
-    // open() would stop at the NUL and write another file than the one named.
-    if (path.find('\0') != std::string::npos) {
+    if (holds_nul(path)) {
         return fail("file name contained an unexpected NUL byte");
     }
     // Without O_NONBLOCK a named pipe that nobody reads would hold the program here for good;
@@ -134,6 +138,7 @@ std::string os_error_text(int error) {
 }
 
 Result<int> open_report_file(const std::string& path) {
+    if (holds_nul(path)) return fail(std::string(kPathHoldsNul));
     // The path is looked at first, so that a socket (which open refuses with an unhelpful text)
     // and a FIFO are both told apart; a path that cannot be looked at gets open's own text.
     struct stat info {};

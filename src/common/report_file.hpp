@@ -24,8 +24,13 @@ std::string os_error_text(int error);
 // The reason given for such a path, after the command's own failure wording.
 inline constexpr std::string_view kNotRegularFile = "it is not a regular file";
 
+// The reason given for a path with a NUL byte, which the system would cut short and so open
+// another file than the one named.
+inline constexpr std::string_view kPathHoldsNul = "the path holds a NUL character";
+
 // A descriptor open for reading (close-on-exec), or the reason it is not: the operating
-// system's text, or kNotRegularFile. Never blocks, not even on a FIFO. The caller closes it.
+// system's text, kNotRegularFile or kPathHoldsNul. Never blocks, not even on a FIFO. The caller
+// closes it.
 Result<int> open_report_file(const std::string& path);
 
 // The same as an unbuffered stdio stream, for readers that keep a buffer of their own.
