@@ -72,7 +72,8 @@ Result<std::string> read_report_bytes(const std::string& path, std::string_view 
 // leaves the file as far as it got.
 Result<void> write_whole_file(const std::string& path, std::string_view bytes);
 
-// The same for `name` inside the folder open as `folder_fd`, not following a link at `name`.
+// The same for `name` inside the folder open as `folder_fd` (or, with AT_FDCWD, for a path),
+// not following a link that stands at its last part.
 Result<void> write_whole_file_in(int folder_fd, const std::string& name, std::string_view bytes);
 
 }  // namespace zt
