@@ -24,8 +24,13 @@ std::string os_error_text(int error);
 // The reason given for such a path, after the command's own failure wording.
 inline constexpr std::string_view kNotRegularFile = "it is not a regular file";
 
+// The reason given for a path with a NUL byte, which the system would cut short and so open
+// another file than the one named.
+inline constexpr std::string_view kPathHoldsNul = "the path holds a NUL character";
+
 // A descriptor open for reading (close-on-exec), or the reason it is not: the operating
-// system's text, or kNotRegularFile. Never blocks, not even on a FIFO. The caller closes it.
+// system's text, kNotRegularFile or kPathHoldsNul. Never blocks, not even on a FIFO. The caller
+// closes it.
 Result<int> open_report_file(const std::string& path);
 
 // The same as an unbuffered stdio stream, for readers that keep a buffer of their own.
@@ -60,14 +65,19 @@ Result<FileBytes> load_report_bytes(const std::string& path, std::string_view op
 Result<std::string> read_report_bytes(const std::string& path, std::string_view open_prefix = {},
                                       std::string_view read_prefix = {});
 
-// Creates or truncates `path` (its folder is not created), writes `bytes` whole and closes it;
-// the close's own failure (a delayed write error) counts. A named pipe that nobody reads fails
-// at once instead of holding the program. Fails with the reason alone: os_error_text's, "file
-// name contained an unexpected NUL byte" or "failed to write whole buffer". A failed write
-// leaves the file as far as it got.
-Result<void> write_whole_file(const std::string& path, std::string_view bytes);
+// Replaces `path` (its folder is not created) with a file holding `bytes`: written beside it
+// under a passing name, flushed to disk and renamed over it, so that a failed write (disk full,
+// file size limit, I/O error) leaves what stood there exactly as it was and removes the passing
+// file. The new file keeps the old one's permission bits; a link at `path` has the file it leads
+// to replaced. A device or a named pipe is written in place, and one that nobody reads fails at
+// once instead of holding the program. Fails with the reason alone: os_error_text's, "file name
+// contained an unexpected NUL byte" or "failed to write whole buffer".
+Result<void> replace_whole_file(const std::string& path, std::string_view bytes);
 
-// The same for `name` inside the folder open as `folder_fd`, not following a link at `name`.
+// Creates or truncates `name` inside the folder open as `folder_fd` (or, with AT_FDCWD, the
+// path `name`), not following a link that stands at its last part, writes `bytes` whole and
+// closes it; the close's own failure (a delayed write error) counts. Fails as
+// replace_whole_file does; a failed write leaves the file as far as it got.
 Result<void> write_whole_file_in(int folder_fd, const std::string& name, std::string_view bytes);
 
 }  // namespace zt

@@ -407,10 +407,11 @@ Result<std::unique_ptr<WorkbookReader>> open_zip_format(Format format, const std
 }
 
 Result<TextGrid> read_sheet(const std::string& path, const std::string& sheet_name) {
-    // A pipe or a device would block, or never end, in whichever format reader tried it first.
+    // A pipe or a device would block, or never end, in whichever format reader tried it first;
+    // a name cut short at a NUL would be read as another file.
     if (auto file = open_report_file(path); file.ok()) {
         ::close(*file);
-    } else if (file.error() == kNotRegularFile) {
+    } else if (file.error() == kNotRegularFile || file.error() == kPathHoldsNul) {
         return fail("Could not open " + path + " as a spreadsheet: " + file.error());
     }
     const Format format = format_by_extension(path);

@@ -11,7 +11,7 @@ Result<void> write_text_file(const std::string& path, std::string_view contents)
     buffer.reserve(contents.size() + 3);
     buffer.append("\xEF\xBB\xBF");
     buffer.append(contents);
-    auto written = write_whole_file(path, buffer);
+    auto written = replace_whole_file(path, buffer);
     if (!written.ok()) return fail("Could not write " + path + ": " + written.error());
     return {};
 }

@@ -8,9 +8,9 @@
 
 namespace zt {
 
-// Creates or truncates `path` (used as given; its folder is not created) and writes EF BB BF
-// followed by `contents` unchanged. Fails with "Could not write {path}: {system text} (os error
-// {n})". A failed write leaves the file as far as it got.
+// Replaces `path` (used as given; its folder is not created) with EF BB BF followed by
+// `contents` unchanged. Fails with "Could not write {path}: {system text} (os error {n})", and
+// then leaves the file that stood there as it was.
 Result<void> write_text_file(const std::string& path, std::string_view contents);
 
 }  // namespace zt

@@ -117,12 +117,15 @@ Result<MarketplaceReport> parse_sample_reports() {
 }
 
 Result<std::vector<std::string>> write_sample_files_to(const std::string& dir) {
+    // An empty name would put the files in whatever folder the program was started from.
+    if (dir.empty()) return fail("Could not write the sample files: no folder was given");
     const std::filesystem::path base = dir;
     std::vector<std::string> paths;
     for (auto [name, bytes] : {std::pair{sample_orders_name, sample_orders_bytes()},
                                std::pair{sample_payments_name, sample_payments_bytes()}}) {
         std::string path = (base / name).string();
-        auto written = write_whole_file(path, bytes);
+        // A link planted at either name is not written through.
+        auto written = write_whole_file_in(AT_FDCWD, path, bytes);
         if (!written.ok()) {
             std::string text = "Could not write ";
             text += path;

@@ -33,8 +33,9 @@ Result<std::string> prepare_demo_folder();
 Result<MarketplaceReport> parse_sample_reports();
 
 // Writes the orders file, then the payments file, into `dir` (not created) and answers their
-// paths in that order. The first failure stops: "Could not write {that file's path}: {reason}";
-// an orders file already written stays.
+// paths in that order; a link standing at either name is not followed. An empty `dir` fails
+// with "Could not write the sample files: no folder was given". The first failure stops: "Could
+// not write {that file's path}: {reason}"; an orders file already written stays.
 Result<std::vector<std::string>> write_sample_files_to(const std::string& dir);
 
 }  // namespace zt

@@ -1,6 +1,7 @@
 #pragma once
 // A child zentally-headless with pipes on its standard input and output, for tests that drive
-// the real binary.
+// the real binary; and a forked child for work that must not touch the test process (resource
+// limits, mounts).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -122,5 +124,39 @@ private:
     int from_child_ = -1;
     std::string buffer_;
 };
+
+// Runs `work` in a forked child and answers the text it returned, or how the child ended.
+inline std::string run_in_child(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string answer = work();
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 0) return "child exited " + std::to_string(WEXITSTATUS(status));
+    return answer;
+}
 
 }  // namespace zt::testing

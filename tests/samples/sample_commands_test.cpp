@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "../lib/child_process.hpp"
 #include "common/report.hpp"
@@ -302,6 +303,55 @@ TEST_F(SampleCommands, SavingFailsOnTheFirstFileThatCannotBeWritten) {
     EXPECT_EQ(nul.error(), "Could not write " + cut + "/sample-orders.txt" +
                                ": file name contained an unexpected NUL byte");
     EXPECT_FALSE(fs::exists(root_ / "stray"));
+}
+
+TEST_F(SampleCommands, SavingNeverWritesThroughALinkPlantedAtEitherName) {
+    const fs::path elsewhere = root_ / "elsewhere";
+    const fs::path saved = root_ / "saved";
+    struct Case {
+        std::string_view linked_name;
+        bool target_exists;  // else the link dangles, and following it would create the target
+    };
+    const Case cases[] = {{sample_orders_name, true},
+                          {sample_orders_name, false},
+                          {sample_payments_name, true},
+                          {sample_payments_name, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.linked_name) + (c.target_exists ? " to a file" : " dangling"));
+        fs::remove_all(elsewhere);
+        fs::remove_all(saved);
+        fs::create_directories(elsewhere);
+        fs::create_directories(saved);
+        const fs::path target = elsewhere / "target.txt";
+        if (c.target_exists) std::ofstream(target) << "kept";
+        fs::create_symlink(target, saved / c.linked_name);
+
+        auto written = write_sample_files_to_command({{"dir", saved.string()}});
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error(), "Could not write " + (saved / c.linked_name).string() +
+                                       ": Too many levels of symbolic links (os error 40)");
+        if (c.target_exists) {
+            EXPECT_EQ(read_bytes(target), "kept");
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_TRUE(fs::is_symlink(saved / c.linked_name));
+        // The orders file is written first, so only a link at the payments name finds it there.
+        if (c.linked_name == sample_payments_name) {
+            EXPECT_TRUE(read_bytes(saved / sample_orders_name) == sample_orders_bytes());
+        }
+    }
+}
+
+TEST_F(SampleCommands, SavingWithoutAFolderWritesNothing) {
+    // Run from the test's own folder, so that files written "here" would be seen.
+    const fs::path before = fs::current_path();
+    fs::current_path(root_);
+    auto written = write_sample_files_to_command({{"dir", ""}});
+    fs::current_path(before);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "Could not write the sample files: no folder was given");
+    EXPECT_TRUE(fs::is_empty(root_));
 }
 
 TEST_F(SampleCommands, BothCommandsAnswerThroughTheHeadlessHost) {

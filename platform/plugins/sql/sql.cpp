@@ -28,6 +28,20 @@ std::string not_loaded(const std::string& url) {
     return "database " + url + " not loaded";
 }
 
+// Why the file a URL names would not be inside the data folder, or nothing: an absolute path
+// replaces the folder, a ".." climbs out of it, and a NUL would cut the name short.
+std::optional<std::string> outside_data_folder(std::string_view file) {
+    if (file.starts_with('/')) return "an absolute path is not allowed";
+    if (file.find('\0') != std::string_view::npos) return "the name holds a NUL character";
+    for (std::size_t start = 0; start <= file.size();) {
+        std::size_t end = file.find('/', start);
+        if (end == std::string_view::npos) end = file.size();
+        if (file.substr(start, end - start) == "..") return "\"..\" is not allowed";
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     Clock::time_point opened;
@@ -191,6 +205,11 @@ Answer SqlStore::load(const std::string& url) {
     if (!url.starts_with(sqlite_scheme) || url.size() == sqlite_scheme.size()) {
         return answer_error("unsupported database URL " + url + ": expected sqlite:<file name>");
     }
+    const std::string file = url.substr(sqlite_scheme.size());
+    if (auto refused = outside_data_folder(file)) {
+        return answer_error("unsupported database URL " + url +
+                            ": the database must be a file in the data folder; " + *refused);
+    }
     auto folder = app_data_dir(state.options.identifier);
     if (!folder) {
         return answer_error(
@@ -202,7 +221,7 @@ Answer SqlStore::load(const std::string& url) {
         return answer_error("Could not create the data folder " + folder->string() + ": " +
                             ec.message());
     }
-    auto pool = std::make_shared<Pool>(*folder / url.substr(sqlite_scheme.size()));
+    auto pool = std::make_shared<Pool>(*folder / file);
 
     std::vector<Migration> pending;
     bool has_pending = false;

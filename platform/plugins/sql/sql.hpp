@@ -1,6 +1,7 @@
 #pragma once
 // The SQL plugin: SQLite databases named by URL ("sqlite:<file>", the file in the application's
-// data folder), each with a pool of connections, and the migrations registered for a URL, which
+// data folder; an absolute name, or one with a ".." part, is refused so that no address reaches
+// outside it), each with a pool of connections, and the migrations registered for a URL, which
 // the first successful load applies and checks.
 //
 // Commands: "load" {db} answers the URL; "execute" {db, query, values} answers
