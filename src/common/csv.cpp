@@ -313,7 +313,11 @@ struct CsvReader::State {
                 block_fixups.resize(grown);
                 continue;
             }
-            if (w.count > max_fields) {
+            // A record that runs to the end of the input may end inside a quote; the byte-wise
+            // parser tells where it opened. Once per input at most.
+            if (out.terminator == 0) [[unlikely]]
+                return false;
+            if (w.count > max_fields) [[unlikely]] {
                 out.too_many_fields = true;
                 return true;
             }
@@ -422,8 +426,18 @@ struct CsvReader::State {
         return error;
     }
 
-    // Ends the read at the record at `pos`, which cannot be read for `text`.
-    Result<bool> refuse(CsvRecord& record, std::string text) {
+    // Ends the read at the record at `pos`, which is past a limit or holds a quote still open
+    // at the end of the bytes held. A quote open there is what makes a report's record run on
+    // so far, so it is named rather than the length.
+    [[gnu::noinline, gnu::cold]] Result<bool> refuse(CsvRecord& record, const Parsed& parsed) {
+        std::string text;
+        if (parsed.too_many_fields) {
+            text = csv_too_many_fields_text(name, line, max_fields);
+        } else if (parsed.open_quote != nullptr) {
+            text = csv_unclosed_quote_text(name, line_of(parsed.open_quote));
+        } else {
+            text = csv_record_too_long_text(name, line, max_record_bytes);
+        }
         record.fields.clear();
         record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
         finished = true;
@@ -470,28 +484,17 @@ struct CsvReader::State {
             if (!parse_blocks(record, parsed)) {
                 parsed = Parsed{};
                 if (parse_bytewise(record, parsed) == Bytewise::need_more) {
-                    // Held from `pos` on and still not ended: only a quoted field that never
-                    // closes runs on so far in a report.
-                    if (static_cast<std::size_t>(end - pos) > max_record_bytes) {
-                        if (parsed.open_quote != nullptr) {
-                            return refuse(
-                                record, csv_unclosed_quote_text(name, line_of(parsed.open_quote)));
-                        }
-                        return refuse(record,
-                                      csv_record_too_long_text(name, line, max_record_bytes));
+                    // Past the limit and still not ended: refused before more is held.
+                    if (static_cast<std::size_t>(end - pos) > max_record_bytes) [[unlikely]] {
+                        return refuse(record, parsed);
                     }
                     if (auto r = refill(); !r.ok()) return io_failure(std::move(r).take_error());
                     continue;
                 }
             }
-            if (parsed.too_many_fields) {
-                return refuse(record, csv_too_many_fields_text(name, line, max_fields));
-            }
-            if (parsed.open_quote != nullptr) {
-                return refuse(record, csv_unclosed_quote_text(name, line_of(parsed.open_quote)));
-            }
-            if (static_cast<std::size_t>(parsed.raw_end - pos) > max_record_bytes) {
-                return refuse(record, csv_record_too_long_text(name, line, max_record_bytes));
+            if (parsed.open_quote != nullptr || parsed.too_many_fields ||
+                static_cast<std::size_t>(parsed.raw_end - pos) > max_record_bytes) [[unlikely]] {
+                return refuse(record, parsed);
             }
             record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
             const std::string_view raw(pos, static_cast<std::size_t>(parsed.raw_end - pos));
@@ -527,8 +530,7 @@ std::string csv_too_many_fields_text(std::string_view name, std::uint64_t line,
                                      std::size_t max_fields) {
     return "Line " + std::to_string(line) + " of the " + std::string(name) + " has more than " +
            std::to_string(max_fields) +
-           " fields, which is too many to read. Export the report "
-           "again.";
+           " fields, which is too many to read. Export the report again.";
 }
 
 CsvReader::CsvReader(std::FILE* file, CsvOptions options) : state_(std::make_unique<State>()) {
