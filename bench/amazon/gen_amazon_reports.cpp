@@ -1,6 +1,9 @@
 // Writes a generated Amazon report pair and its summary into a folder:
 //   gen_amazon_reports --out DIR [--seed N] [--order-lines N] [--transaction-rows N] [--hostile]
-// DIR/orders.txt, DIR/transactions.csv and DIR/summary.json (one line of JSON).
+//                      [--endless-line-mb N]
+// DIR/orders.txt, DIR/transactions.csv and DIR/summary.json (one line of JSON). With
+// --endless-line-mb, orders.txt is then rewritten as the header and one line of N MB without a
+// line feed, the damaged file the CSV reader must refuse within bounded memory.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 int main(int argc, char** argv) {
     zt::bench::GeneratorOptions options;
     std::string out;
+    unsigned long long endless_mb = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> const char* {
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
             options.transaction_rows = std::strtoull(value(), nullptr, 10);
         } else if (arg == "--hostile") {
             options.hostile = true;
+        } else if (arg == "--endless-line-mb") {
+            endless_mb = std::strtoull(value(), nullptr, 10);
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -39,7 +45,7 @@ int main(int argc, char** argv) {
     if (out.empty()) {
         std::fprintf(stderr,
                      "usage: gen_amazon_reports --out DIR [--seed N] [--order-lines N] "
-                     "[--transaction-rows N] [--hostile]\n");
+                     "[--transaction-rows N] [--hostile] [--endless-line-mb N]\n");
         return 2;
     }
     std::FILE* orders = std::fopen((out + "/orders.txt").c_str(), "wb");
@@ -58,6 +64,24 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::perror(out.c_str());
         return 1;
+    }
+    if (endless_mb > 0) {
+        std::FILE* endless = std::fopen((out + "/orders.txt").c_str(), "wb");
+        if (!endless) {
+            std::perror(out.c_str());
+            return 1;
+        }
+        const std::string header =
+            "amazon-order-id\tpurchase-date\torder-status\tsku\tquantity\n403-1234567-1234567\t";
+        std::fwrite(header.data(), 1, header.size(), endless);
+        const std::string mb(std::size_t{1} << 20, 'x');
+        for (unsigned long long k = 0; k < endless_mb; ++k) {
+            std::fwrite(mb.data(), 1, mb.size(), endless);
+        }
+        if (std::fclose(endless) != 0) {
+            std::perror(out.c_str());
+            return 1;
+        }
     }
     std::fputs(json.c_str(), stdout);
     return 0;

@@ -78,6 +78,10 @@ struct Parsed {
     char terminator = 0;            // the line break that ended it, 0 at the end of input
     bool line_breaks_inside = false;
     bool non_ascii = false;
+    // The opening quote of a field still open where the bytes held end (at the end of input:
+    // one that never closes).
+    const char* open_quote = nullptr;
+    bool too_many_fields = false;
 };
 
 // Room for the fields of one record as the block parser finds them.
@@ -157,6 +161,9 @@ struct CsvReader::State {
     char delimiter = ',';
     std::size_t chunk_size = 1;
     bool join_lines = false;
+    std::string_view name = "file";
+    std::size_t max_record_bytes = kCsvMaxRecordBytes;
+    std::size_t max_fields = kCsvMaxFields;
     char held =
         0;  // with `join_lines`: a last CR or LF read, kept back until the next byte is known
 
@@ -168,6 +175,7 @@ struct CsvReader::State {
     std::uint64_t base = 0;
     bool eof = false;  // nothing more to read after `end`
     bool finished = false;
+    bool damaged = false;
     bool started = false;
 
     std::uint64_t line = 1;
@@ -181,12 +189,24 @@ struct CsvReader::State {
         if (owns_file && file != nullptr) std::fclose(file);
     }
 
+    void take_options(const CsvOptions& options) {
+        delimiter = options.delimiter;
+        name = options.name;
+        line = options.first_line;
+        max_record_bytes = std::max<std::size_t>(options.max_record_bytes, 1);
+        max_fields = std::max<std::size_t>(options.max_fields, 1);
+    }
+
     // Keeps the bytes from `pos` on, moves them to the front (or into a larger buffer when they
     // fill it) and reads after them until the buffer is full or the file ends.
     Result<void> refill() {
         const std::size_t kept = static_cast<std::size_t>(end - pos);
         if (kept + (held != 0 ? 1 : 0) >= capacity) {
-            const std::size_t grown = std::max<std::size_t>(capacity * 2, chunk_size);
+            // No more than a record of the limit and the byte after it: a record still not
+            // ended then is refused rather than held.
+            const std::size_t grown = std::max(
+                std::min(std::max<std::size_t>(capacity * 2, chunk_size), max_record_bytes + 2),
+                kept + 2);
             auto bigger = std::make_unique<char[]>(grown);
             if (kept > 0) std::memcpy(bigger.get(), pos, kept);
             storage = std::move(bigger);
@@ -281,9 +301,25 @@ struct CsvReader::State {
 #endif
             if (status == BlockStatus::byte_wise) return false;
             if (status == BlockStatus::more_room) {
-                block_fields.resize(block_fields.size() * 2);
-                block_fixups.resize(block_fixups.size() * 2);
+                // The parser asks for room 65 fields ahead: with room for 65 more than the
+                // limit, a record that still needs more has passed it.
+                const std::size_t most = max_fields + 65;
+                if (block_fields.size() >= most) {
+                    out.too_many_fields = true;
+                    return true;
+                }
+                const std::size_t grown = std::min(block_fields.size() * 2, most);
+                block_fields.resize(grown);
+                block_fixups.resize(grown);
                 continue;
+            }
+            // A record that runs to the end of the input may end inside a quote; the byte-wise
+            // parser tells where it opened. Once per input at most.
+            if (out.terminator == 0) [[unlikely]]
+                return false;
+            if (w.count > max_fields) [[unlikely]] {
+                out.too_many_fields = true;
+                return true;
             }
             record.fields.assign(w.fields, w.fields + w.count);
             fixups.assign(w.fixups, w.fixups + w.fixup_count);
@@ -313,11 +349,15 @@ struct CsvReader::State {
                 for (;;) {
                     q = find_stop(q, end, d, true);
                     if (q == end) {
+                        out.open_quote = field_start;
                         if (!eof) return Bytewise::need_more;
                         break;
                     }
                     if (*q == '"') {
-                        if (q + 1 == end && !eof) return Bytewise::need_more;
+                        if (q + 1 == end && !eof) {
+                            out.open_quote = field_start;
+                            return Bytewise::need_more;
+                        }
                         if (q + 1 < end && q[1] == '"') {
                             plain = false;
                             q += 2;
@@ -345,6 +385,10 @@ struct CsvReader::State {
                 p = t;
             }
             add_field(record, field_start, p, plain);
+            if (record.fields.size() > max_fields) {
+                out.too_many_fields = true;
+                return Bytewise::complete;
+            }
             if (p == end) break;
             if (*p == d) {
                 ++p;
@@ -382,6 +426,31 @@ struct CsvReader::State {
         return error;
     }
 
+    // Ends the read at the record at `pos`, which is past a limit or holds a quote still open
+    // at the end of the bytes held. A quote open there is what makes a report's record run on
+    // so far, so it is named rather than the length.
+    [[gnu::noinline, gnu::cold]] Result<bool> refuse(CsvRecord& record, const Parsed& parsed) {
+        std::string text;
+        if (parsed.too_many_fields) {
+            text = csv_too_many_fields_text(name, line, max_fields);
+        } else if (parsed.open_quote != nullptr) {
+            text = csv_unclosed_quote_text(name, line_of(parsed.open_quote));
+        } else {
+            text = csv_record_too_long_text(name, line, max_record_bytes);
+        }
+        record.fields.clear();
+        record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
+        finished = true;
+        damaged = true;
+        return fail(std::move(text));
+    }
+
+    // The line of the quote at `quote`, in the record at `pos`.
+    std::uint64_t line_of(const char* quote) const {
+        return line +
+               count_line_breaks(std::string_view(pos, static_cast<std::size_t>(quote - pos)));
+    }
+
     Result<bool> next(CsvRecord& record) {
         if (finished) return false;
         if (!started) {
@@ -415,9 +484,17 @@ struct CsvReader::State {
             if (!parse_blocks(record, parsed)) {
                 parsed = Parsed{};
                 if (parse_bytewise(record, parsed) == Bytewise::need_more) {
+                    // Past the limit and still not ended: refused before more is held.
+                    if (static_cast<std::size_t>(end - pos) > max_record_bytes) [[unlikely]] {
+                        return refuse(record, parsed);
+                    }
                     if (auto r = refill(); !r.ok()) return io_failure(std::move(r).take_error());
                     continue;
                 }
+            }
+            if (parsed.open_quote != nullptr || parsed.too_many_fields ||
+                static_cast<std::size_t>(parsed.raw_end - pos) > max_record_bytes) [[unlikely]] {
+                return refuse(record, parsed);
             }
             record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
             const std::string_view raw(pos, static_cast<std::size_t>(parsed.raw_end - pos));
@@ -436,16 +513,36 @@ struct CsvReader::State {
     }
 };
 
+std::string csv_unclosed_quote_text(std::string_view name, std::uint64_t line) {
+    return "The " + std::string(name) + " has a double quote on line " + std::to_string(line) +
+           " that is never closed, so the rest of the file cannot be read. Export the report "
+           "again.";
+}
+
+std::string csv_record_too_long_text(std::string_view name, std::uint64_t line,
+                                     std::size_t max_bytes) {
+    return "Line " + std::to_string(line) + " of the " + std::string(name) + " is longer than " +
+           std::to_string(max_bytes >> 20) +
+           " MB, which is too long to read. Export the report again.";
+}
+
+std::string csv_too_many_fields_text(std::string_view name, std::uint64_t line,
+                                     std::size_t max_fields) {
+    return "Line " + std::to_string(line) + " of the " + std::string(name) + " has more than " +
+           std::to_string(max_fields) +
+           " fields, which is too many to read. Export the report again.";
+}
+
 CsvReader::CsvReader(std::FILE* file, CsvOptions options) : state_(std::make_unique<State>()) {
+    state_->take_options(options);
     state_->file = file;
-    state_->delimiter = options.delimiter;
     state_->chunk_size = std::max<std::size_t>(options.chunk_size, 1);
     state_->join_lines = options.join_lines;
 }
 
 CsvReader::CsvReader(std::string_view text, CsvOptions options)
     : state_(std::make_unique<State>()) {
-    state_->delimiter = options.delimiter;
+    state_->take_options(options);
     state_->buffer = text.data();
     state_->pos = text.data();
     state_->end = text.data() + text.size();
@@ -458,6 +555,10 @@ CsvReader::~CsvReader() = default;
 
 Result<bool> CsvReader::next(CsvRecord& record) {
     return state_->next(record);
+}
+
+bool CsvReader::damaged() const {
+    return state_->damaged;
 }
 
 Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options) {

@@ -4,10 +4,10 @@
 // Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character
 // is '"' is quoted: it runs to the next lone '"' and may hold delimiters, line breaks and '""'
 // for one quote; whatever follows the closing quote up to the delimiter is kept as written. A
-// '"' anywhere else in a field is an ordinary character, and a quote that never closes runs to
-// the end of the input. A UTF-8 byte-order mark at the very start is skipped, lines without any
-// byte are skipped, fields are not trimmed and records may have any number of fields. The first
-// record is usually the header; the reader makes no difference.
+// '"' anywhere else in a field is an ordinary character. A quote still open at the end of the
+// input fails the read, as does a record too long to hold. A UTF-8 byte-order mark at the very
+// start is skipped, lines without any byte are skipped, fields are not trimmed and records may have
+// any number of fields. The first record is usually the header; the reader makes no difference.
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,18 @@ namespace zt {
 
 // The failure text of a record that is not well-formed UTF-8.
 inline constexpr std::string_view kCsvInvalidUtf8 = "stream did not contain valid UTF-8";
+
+// The most a reader holds of one record. Report lines are a few hundred bytes, so a record
+// beyond this is a damaged file (one without line ends), refused before memory runs out.
+inline constexpr std::size_t kCsvMaxRecordBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kCsvMaxFields = std::size_t{1} << 20;
+
+// The failure texts naming the input (`name`, such as "orders report") and the line concerned.
+std::string csv_unclosed_quote_text(std::string_view name, std::uint64_t line);
+std::string csv_record_too_long_text(std::string_view name, std::uint64_t line,
+                                     std::size_t max_bytes = kCsvMaxRecordBytes);
+std::string csv_too_many_fields_text(std::string_view name, std::uint64_t line,
+                                     std::size_t max_fields = kCsvMaxFields);
 
 // Where a record starts.
 struct CsvPosition {
@@ -48,6 +60,13 @@ struct CsvOptions {
     // Over a file: drop every CR that stands right before an LF, and an LF that is the file's
     // last byte, before parsing; the records are those of the file's lines joined with LF.
     bool join_lines = false;
+    // What the failure texts call the input: "The orders report has a double quote…".
+    std::string_view name = "file";
+    // The line number of the input's first line, for input that starts inside a file.
+    std::uint64_t first_line = 1;
+    // A record of more bytes (a whole number of MB) or more fields fails the read.
+    std::size_t max_record_bytes = kCsvMaxRecordBytes;
+    std::size_t max_fields = kCsvMaxFields;
 };
 
 class CsvReader;
@@ -69,8 +88,14 @@ public:
     // input. Fails with kCsvInvalidUtf8 for a record that is not well-formed UTF-8; that record
     // is consumed, `record.position` tells where it started and the next call goes on after
     // it, so a caller may skip it or stop. Fails with the operating system's text when the file
-    // cannot be read; every later call then answers false.
+    // cannot be read; every later call then answers false. Fails with `csv_unclosed_quote_text`
+    // when a quoted field is still open at the end of the input, and with the too-long texts
+    // for a record beyond the options' limits; every later call then answers false too.
     Result<bool> next(CsvRecord& record);
+
+    // True once the read has ended at damage to the input (a quote never closed, a record too
+    // long): unlike a record that is not UTF-8, it leaves the rest of the input unread.
+    bool damaged() const;
 
 private:
     friend Result<CsvReader> open_csv_file(const std::string& path, CsvOptions options);

@@ -11,7 +11,7 @@
 namespace zt {
 
 Result<double> read_flipkart_ads_total(std::string_view bytes) {
-    CsvReader reader(bytes);
+    CsvReader reader(bytes, CsvOptions{.name = "ads report"});
     CsvRecord record;
     auto header = reader.next(record);
     if (!header.ok()) return std::move(header).take_error();

@@ -243,7 +243,8 @@ std::size_t estimated_records(std::uint64_t bytes, std::uint64_t sample_bytes,
 }
 
 Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
-    auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});
+    auto reader = open_csv_file(
+        path, CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = kReportLabel});
     if (!reader.ok()) return std::move(reader).take_error();
     std::error_code ignored;
     const std::uintmax_t size = std::filesystem::file_size(path, ignored);
@@ -251,7 +252,7 @@ Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chu
 }
 
 Result<AmazonOrders> read_amazon_orders_text(std::string_view text) {
-    CsvReader reader(text, CsvOptions{'\t'});
+    CsvReader reader(text, CsvOptions{.delimiter = '\t', .name = kReportLabel});
     return read_orders(reader, text.size());
 }
 

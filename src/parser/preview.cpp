@@ -60,7 +60,10 @@ Result<ReportPreview> tally_records_of(CsvReader& reader,
     for (;;) {
         auto more = reader.next(record);
         if (!more.ok()) {
-            if (on_bad_record == OnBadRecord::fail) return std::move(more).take_error();
+            // Damage that leaves the rest unread fails the preview as it fails the analysis.
+            if (on_bad_record == OnBadRecord::fail || reader.damaged()) {
+                return std::move(more).take_error();
+            }
             // Skipped, not counted; after a read failure of the file the reader answers the end.
             continue;
         }
@@ -127,7 +130,8 @@ Result<ReportPreview> preview_orders_file(const std::string& path, std::size_t c
     head->clear();
     head->shrink_to_fit();
 
-    auto reader = open_csv_file(path, CsvOptions{'\t', chunk_size});
+    auto reader = open_csv_file(
+        path, CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = "orders report"});
     if (!reader.ok()) return std::move(reader).take_error();
     return tally_records(*reader, kOrdersRequiredColumns, "orders report", "purchase-date",
                          OnBadRecord::skip);
@@ -142,9 +146,10 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     }
     // The recognised header stands within the head, so the header search needs no more of the
     // file; the CSV reader then streams from the header line and checks the rest is UTF-8.
-    const std::optional<std::size_t> offset = transactions_header_offset(*head);
-    if (!offset) return fail(std::string(kMissingTransactionsHeader));
-    if (!is_valid_utf8(std::string_view(*head).substr(0, *offset))) {
+    const std::optional<TransactionsHeader> header = transactions_header_at(*head);
+    if (!header) return fail(std::string(kMissingTransactionsHeader));
+    const auto offset = static_cast<std::size_t>(header->offset);
+    if (!is_valid_utf8(std::string_view(*head).substr(0, offset))) {
         return fail(std::string(kCsvInvalidUtf8));
     }
     head->clear();
@@ -153,11 +158,13 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     auto opened = open_report_stream(path);
     if (!opened.ok()) return std::move(opened).take_error();
     std::unique_ptr<std::FILE, FileCloser> file(*opened);
-    if (std::fseek(file.get(), static_cast<long>(*offset), SEEK_SET) != 0) {
+    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
         return fail(system_error_text(errno));
     }
     // Rows and dates come out the same from the file's own line ends as from rejoined lines.
-    CsvReader reader(file.get(), CsvOptions{','});
+    CsvReader reader(
+        file.get(),
+        CsvOptions{.delimiter = ',', .name = "transaction report", .first_line = header->line});
     return tally_records(reader, kTransactionsRequiredColumns, "transaction report", "date/time",
                          OnBadRecord::fail);
 }

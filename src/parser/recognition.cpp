@@ -25,18 +25,19 @@ std::string_view drop_bom(std::string_view text) {
     return text;
 }
 
-// Next line of `rest` (ending at "\n", a "\r" before it dropped); advances `rest` past it.
+// Next line of `rest` (ending at LF, CR or CR LF, as the CSV reader's records do); advances
+// `rest` past it.
 std::string_view next_line(std::string_view& rest) {
-    std::size_t end = rest.find('\n');
-    std::string_view line;
+    const std::size_t end = rest.find_first_of("\r\n");
     if (end == std::string_view::npos) {
-        line = rest;
+        const std::string_view line = rest;
         rest = {};
-    } else {
-        line = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
+        return line;
     }
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view line = rest.substr(0, end);
+    const std::size_t ending =
+        rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+    rest.remove_prefix(end + ending);
     return line;
 }
 
@@ -72,11 +73,18 @@ Result<std::string> read_recognition_head(const std::string& path) {
     std::string bytes;
     std::size_t lines = 0;
     char buffer[1 << 16];
+    bool after_cr = false;
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
         for (std::size_t i = 0; i < got; ++i) {
-            if (buffer[i] != '\n') continue;
-            if (++lines == kRecognitionLines) {
+            const char c = buffer[i];
+            // A CR alone ends its line as an LF does; a CR LF ends it at the LF.
+            if (after_cr && c != '\n' && ++lines == kRecognitionLines) {
+                bytes.append(buffer, i);
+                return bytes;
+            }
+            after_cr = c == '\r';
+            if (c == '\n' && ++lines == kRecognitionLines) {
                 bytes.append(buffer, i + 1);
                 return bytes;
             }
@@ -108,17 +116,8 @@ AmazonReportKind detect_amazon_report_kind(std::string_view text) {
     text = drop_bom(text);
     // Only the first 60 lines are ever looked at, so only they are lower-cased.
     std::string_view rest = text;
-    std::size_t region_end = 0;
-    for (std::size_t n = 0; n < kRecognitionLines && !rest.empty(); ++n) {
-        std::size_t nl = rest.find('\n');
-        if (nl == std::string_view::npos) {
-            region_end = text.size();
-            break;
-        }
-        region_end += nl + 1;
-        rest.remove_prefix(nl + 1);
-    }
-    region_end = std::min(region_end, kRecognitionHeadLimit);
+    for (std::size_t n = 0; n < kRecognitionLines && !rest.empty(); ++n) next_line(rest);
+    const std::size_t region_end = std::min(text.size() - rest.size(), kRecognitionHeadLimit);
     std::string lower = to_lower(text.substr(0, region_end));
     std::string_view lines = lower;
 
@@ -191,30 +190,44 @@ std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind) {
            "Repository: choose Transaction, Custom Date Range, and the dates shown.";
 }
 
-std::optional<std::size_t> transactions_header_offset(std::string_view bytes) {
+std::optional<TransactionsHeader> transactions_header_at(std::string_view bytes) {
     const std::string_view text = drop_bom(bytes);
     std::string_view rest = text;
+    std::uint64_t line_number = 1;
     while (!rest.empty()) {
         const char* start = rest.data();
         const std::string_view line = next_line(rest);
         if (ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) {
-            return static_cast<std::size_t>(start - bytes.data());
+            return TransactionsHeader{static_cast<std::uint64_t>(start - bytes.data()),
+                                      line_number};
         }
+        ++line_number;
     }
     return std::nullopt;
 }
 
-Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
+std::optional<std::size_t> transactions_header_offset(std::string_view bytes) {
+    const auto header = transactions_header_at(bytes);
+    if (!header) return std::nullopt;
+    return static_cast<std::size_t>(header->offset);
+}
+
+Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* file) {
     constexpr std::size_t kChunk = 1 << 16;
     std::string held;           // from the start of the line being read on
     std::uint64_t held_at = 0;  // file offset of held[0]
     std::size_t line_start = 0;
-    std::size_t searched = 0;  // held[line_start, searched) holds no line end
+    std::size_t searched = 0;       // held[line_start, searched) holds no line end
+    std::uint64_t line_number = 1;  // of the line at held[line_start]
     bool at_start = true;
     bool eof = false;
     const auto is_header = [](std::string_view line) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
         return ascii_starts_with_lower(trim(line), kDateTimeHeaderStart);
+    };
+    const auto found = [&](std::string_view bytes) -> Result<std::optional<TransactionsHeader>> {
+        if (!is_valid_utf8(bytes.substr(0, line_start))) return fail(std::string(kCsvInvalidUtf8));
+        return std::optional<TransactionsHeader>(
+            TransactionsHeader{held_at + line_start, line_number});
     };
     for (;;) {
         const std::size_t old_size = held.size();
@@ -233,29 +246,31 @@ Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file) {
         }
         const std::string_view bytes = held;
         for (;;) {
-            const std::size_t nl = bytes.find('\n', std::max(line_start, searched));
-            if (nl == std::string_view::npos) {
+            const std::size_t stop = bytes.find_first_of("\r\n", std::max(line_start, searched));
+            if (stop == std::string_view::npos) {
                 searched = bytes.size();
                 break;
             }
-            if (is_header(bytes.substr(line_start, nl - line_start))) {
-                if (!is_valid_utf8(bytes.substr(0, line_start))) {
-                    return fail(std::string(kCsvInvalidUtf8));
-                }
-                return std::optional<std::uint64_t>(held_at + line_start);
+            // Whether a CR is one of a CR LF shows only with the byte after it.
+            if (bytes[stop] == '\r' && stop + 1 == bytes.size() && !eof) {
+                searched = stop;
+                break;
             }
-            line_start = nl + 1;
+            if (is_header(bytes.substr(line_start, stop - line_start))) return found(bytes);
+            const bool cr_lf =
+                bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n';
+            line_start = stop + (cr_lf ? 2 : 1);
+            ++line_number;
         }
         if (eof) {
             const std::string_view last = bytes.substr(line_start);
-            if (!last.empty() && is_header(last)) {
-                if (!is_valid_utf8(bytes.substr(0, line_start))) {
-                    return fail(std::string(kCsvInvalidUtf8));
-                }
-                return std::optional<std::uint64_t>(held_at + line_start);
-            }
+            if (!last.empty() && is_header(last)) return found(bytes);
             if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
-            return std::optional<std::uint64_t>();
+            return std::optional<TransactionsHeader>();
+        }
+        // A line is held whole only up to the CSV reader's limit on a record.
+        if (held.size() - line_start > kCsvMaxRecordBytes) {
+            return fail(csv_record_too_long_text("transaction report", line_number));
         }
         // Whole lines before the header are checked and let go; line ends are ASCII, so the
         // check of each piece is the check of the whole.

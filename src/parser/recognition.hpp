@@ -57,15 +57,25 @@ Result<std::string> locate_transactions_header(const std::string& path);
 inline constexpr std::string_view kMissingTransactionsHeader =
     "Could not find the header row (expected a column starting with \"date/time\")";
 
-// Byte offset in `bytes` of the transaction report's header line (after a byte-order mark), or
-// none. No UTF-8 check.
+// Where the transaction report's header line stands: its byte offset and its 1-based line
+// (lines end at LF, CR or CR LF).
+struct TransactionsHeader {
+    std::uint64_t offset = 0;
+    std::uint64_t line = 1;
+};
+
+// The header line in `bytes` (after a byte-order mark), or none. No UTF-8 check.
+std::optional<TransactionsHeader> transactions_header_at(std::string_view bytes);
+// Its byte offset alone.
 std::optional<std::size_t> transactions_header_offset(std::string_view bytes);
 
 // The offset of the header line as `transactions_header_offset` finds it over the file's bytes,
 // read from the open file's start in chunks, never the whole file at once. The bytes before the
 // header (all of them when there is none) must be well-formed UTF-8. Fails with the OS text or
 // with "stream did not contain valid UTF-8"; answers none when no line is the header.
-Result<std::optional<std::uint64_t>> find_transactions_header(std::FILE* file);
+// A line that runs past the CSV reader's record limit without a line end fails with its
+// too-long text.
+Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* file);
 
 // The located report over bytes already in memory. `text` views `bytes` when the lines need no
 // rewriting (no carriage return after the header), else `storage`; it is what

@@ -202,18 +202,20 @@ Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit) {
 class ReportSource {
 public:
     explicit ReportSource(std::string_view text) : text_(text), size_(text.size()) {}
-    ReportSource(std::FILE* file, std::uint64_t header_at, std::uint64_t size)
-        : file_(file), header_at_(header_at), size_(size) {}
+    ReportSource(std::FILE* file, TransactionsHeader header, std::uint64_t size)
+        : file_(file), header_(header), size_(size) {}
 
     Result<CsvReader> open() const {
-        if (file_ == nullptr) return CsvReader(text_, CsvOptions{','});
+        CsvOptions options{.delimiter = ',', .name = kReportLabel};
+        if (file_ == nullptr) return CsvReader(text_, options);
         errno = 0;
-        if (fseeko(file_, static_cast<off_t>(header_at_), SEEK_SET) != 0) {
+        if (fseeko(file_, static_cast<off_t>(header_.offset), SEEK_SET) != 0) {
             return fail(system_error_text(errno != 0 ? errno : EIO));
         }
-        // Line ends joined as `locate_transactions_header` joins them, as the file is read.
-        CsvOptions options{','};
+        // Line ends joined as `locate_transactions_header` joins them, as the file is read;
+        // lines are counted from the file's first.
         options.join_lines = true;
+        options.first_line = header_.line;
         return CsvReader(file_, options);
     }
     // Whether a failed column check must first see the whole file read as UTF-8: the file's
@@ -224,7 +226,7 @@ public:
 private:
     std::string_view text_;
     std::FILE* file_ = nullptr;
-    std::uint64_t header_at_ = 0;
+    TransactionsHeader header_;
     std::uint64_t size_ = 0;
 };
 
@@ -300,7 +302,8 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
         const std::uint64_t file_size = fstat(fileno(stream), &info) == 0 && info.st_size > 0
                                             ? static_cast<std::uint64_t>(info.st_size)
                                             : 0;
-        const std::uint64_t size = file_size > **header_at ? file_size - **header_at : 0;
+        const std::uint64_t offset = (*header_at)->offset;
+        const std::uint64_t size = file_size > offset ? file_size - offset : 0;
         return read_transactions(ReportSource(stream, **header_at, size), scope);
     } catch (const std::bad_alloc&) {
         // A record larger than memory fails the read as the whole-file read did.

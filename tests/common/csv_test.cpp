@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,9 +88,11 @@ std::vector<Read> reference_read(std::string_view in, char d) {
         r.byte = i;
         const std::size_t start = i;
         char terminator = 0;
+        std::optional<std::size_t> open_quote;
         for (;;) {
             std::string f;
             if (i < in.size() && in[i] == '"') {
+                const std::size_t quote = i;
                 ++i;
                 bool closed = false;
                 while (i < in.size()) {
@@ -105,6 +108,7 @@ std::vector<Read> reference_read(std::string_view in, char d) {
                     }
                     f += in[i++];
                 }
+                if (!closed) open_quote = quote;
                 while (closed && i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
             } else {
                 while (i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
@@ -119,9 +123,22 @@ std::vector<Read> reference_read(std::string_view in, char d) {
             break;
         }
         const std::string_view raw = in.substr(start, (terminator != 0 ? i - 1 : i) - start);
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            if (raw[k] == '\r' || (raw[k] == '\n' && (k == 0 || raw[k - 1] != '\r'))) ++line;
+        const auto breaks = [](std::string_view bytes) {
+            std::uint64_t n = 0;
+            for (std::size_t k = 0; k < bytes.size(); ++k) {
+                if (bytes[k] == '\r' || (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r'))) ++n;
+            }
+            return n;
+        };
+        if (open_quote) {
+            // A quote open at the end of the input ends the read, naming its own line.
+            r.fields.clear();
+            r.error = csv_unclosed_quote_text("file",
+                                              line + breaks(in.substr(start, *open_quote - start)));
+            out.push_back(std::move(r));
+            break;
         }
+        line += breaks(raw);
         if (terminator != 0) ++line;
         pending_cr = terminator == '\r';
         if (!is_valid_utf8(raw)) {
@@ -221,10 +238,135 @@ TEST(CsvReader, LenientQuotes) {
     expect_records("\"ab\"cd,e\n\"ab\" ,e\n\"a\"b\"c\",d\n", ',',
                    {rec({"abcd", "e"}), rec({"ab ", "e"}), rec({"ab\"c\"", "d"})});
     expect_records("\"x\"\"y\"z\"\n", ',', {rec({"x\"yz\""})});
-    // A quote that never closes runs to the end of the input, line breaks and all.
-    expect_records("a,\"bc\nd,e\n\nf\n", ',', {rec({"a", "bc\nd,e\n\nf\n"}, 1, 0)});
-    expect_records("a,\"b\"\"", ',', {rec({"a", "b\""})});
-    expect_records("\"", ',', {rec({""})});
+}
+
+// A quote still open at the end of the input would take the rest of the file as one field: the
+// read fails there instead, naming the line the quote opened on, and answers nothing after it.
+TEST(CsvReader, AQuoteNeverClosedFailsTheRead) {
+    const auto unclosed = [](std::uint64_t quote_line, std::uint64_t line, std::uint64_t byte) {
+        return Read{{}, csv_unclosed_quote_text("file", quote_line), line, byte};
+    };
+    EXPECT_EQ(csv_unclosed_quote_text("orders report", 2),
+              "The orders report has a double quote on line 2 that is never closed, so the rest "
+              "of the file cannot be read. Export the report again.");
+    struct Case {
+        std::string text;
+        std::vector<Read> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a,\"bc\nd,e\n\nf\n", {unclosed(1, 1, 0)}},
+        // A doubled quote does not close the field; one at the very end opens nothing new.
+        {"a,\"b\"\"", {unclosed(1, 1, 0)}},
+        {"\"", {unclosed(1, 1, 0)}},
+        {"h\nok\n\"bad\nrest\n", {rec({"h"}, 1, 0), rec({"ok"}, 2, 2), unclosed(3, 3, 5)}},
+        // The quote's own line, after a quoted line break earlier in the record.
+        {"\"x\ny\",\"open\nz", {unclosed(2, 1, 0)}},
+        {"a\r\"b\rc", {rec({"a"}, 1, 0), unclosed(2, 2, 2)}},
+        {"a\r\n\r\n\"b", {rec({"a"}, 1, 0), unclosed(3, 3, 5)}},
+        // Before the bad record, a record that is not UTF-8 fails on its own.
+        {"\xFF\n\"", {Read{{}, std::string(kCsvInvalidUtf8), 1, 0}, unclosed(2, 2, 2)}},
+        // Still well-formed: a closing quote as the last byte, a quote inside a field.
+        {"a,\"b\"", {rec({"a", "b"}, 1, 0)}},
+        {"a,b\"", {rec({"a", "b\""}, 1, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        expect_records(c.text, ',', c.expected);
+    }
+}
+
+// The quote opened near a block edge, the input ending there or just after, in both block
+// parsers, over memory and from files in small chunks.
+TEST(CsvReader, QuotesLeftOpenAtABlockEdgeAgreeWithTheRules) {
+    const std::vector<std::string> tails = {"", "x", "\"\"", "\"\"y", "\n", "x\r\nz", "\t"};
+    for_each_block_parser([&] {
+        for (std::size_t length = 60; length <= 68; ++length) {
+            for (const std::string& tail : tails) {
+                for (const std::string& field : {std::string(","), std::string(",\"q\"\"")}) {
+                    const std::string text = std::string(length, 'a') + field + "\"" + tail;
+                    SCOPED_TRACE(::testing::PrintToString(text));
+                    expect_records_once(text, ',', reference_read(text, ','));
+                }
+            }
+        }
+    });
+}
+
+TEST(CsvReader, FailuresNameTheInputAndCountLinesFromItsFirst) {
+    const CsvOptions options{.name = "orders report", .first_line = 9};
+    CsvReader reader(std::string_view("h\n\"x"), options);
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record).value());
+    EXPECT_EQ(record.position.line, 9u);
+    EXPECT_FALSE(reader.damaged());
+    const Result<bool> bad = reader.next(record);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), csv_unclosed_quote_text("orders report", 10));
+    EXPECT_TRUE(reader.damaged());
+    EXPECT_FALSE(reader.next(record).value());
+}
+
+// A record beyond the limits is refused before it is held: by its bytes, or by its fields.
+TEST(CsvReader, RecordsBeyondTheLimitsAreRefused) {
+    constexpr std::size_t kMb = std::size_t{1} << 20;
+    EXPECT_EQ(csv_record_too_long_text("orders report", 2),
+              "Line 2 of the orders report is longer than 64 MB, which is too long to read. Export "
+              "the report again.");
+    EXPECT_EQ(csv_too_many_fields_text("ads report", 1),
+              "Line 1 of the ads report has more than 1048576 fields, which is too many to read. "
+              "Export the report again.");
+    const std::string at_limit(kMb, 'x');
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string error;  // empty: every record reads
+    };
+    const std::vector<Case> cases = {
+        {"a line of exactly the limit", "h\n" + at_limit + "\nlast\n", ""},
+        {"a line past it", "h\n" + at_limit + "y\nlast\n",
+         csv_record_too_long_text("file", 2, kMb)},
+        {"a line past it with no line feed", "h\n" + std::string(3 * kMb, 'x'),
+         csv_record_too_long_text("file", 2, kMb)},
+        {"a quote open past it", "h\n\"" + std::string(3 * kMb, 'q'),
+         csv_unclosed_quote_text("file", 2)},
+        {"the fields' limit", "h\n" + std::string(99, ',') + "\n", ""},
+        {"one field more", "h\n" + std::string(100, ',') + "\n",
+         csv_too_many_fields_text("file", 2, 100)},
+        {"many more", "h\n" + std::string(5000, ',') + "\n",
+         csv_too_many_fields_text("file", 2, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto check = [&](CsvReader& reader) {
+            CsvRecord record;
+            std::string error;
+            for (;;) {
+                const Result<bool> got = reader.next(record);
+                if (!got.ok()) {
+                    error = got.error();
+                    break;
+                }
+                if (!*got) break;
+            }
+            EXPECT_EQ(error, c.error);
+        };
+        for_each_block_parser([&] {
+            CsvOptions options{.max_record_bytes = kMb, .max_fields = 100};
+            {
+                SCOPED_TRACE("in memory");
+                CsvReader reader(c.text, options);
+                check(reader);
+            }
+            const auto path = scratch_file("limits.csv", c.text);
+            for (const std::size_t chunk : {std::size_t{4096}, CsvOptions{}.chunk_size}) {
+                SCOPED_TRACE(chunk);
+                options.chunk_size = chunk;
+                auto reader = open_csv_file(path.string(), options);
+                ASSERT_TRUE(reader.ok());
+                check(*reader);
+            }
+        });
+    }
 }
 
 TEST(CsvReader, NoTrimmingAndAnyRecordLength) {

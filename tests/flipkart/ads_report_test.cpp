@@ -101,6 +101,13 @@ TEST(FlipkartAdSpend, WordsEachFailure) {
          std::string("Failed to parse the ads report: ") + kNoSpendColumn},
         {"not UTF-8", dir.file("latin1.csv", "Ad Spends\n\xE9\n"),
          "Failed to parse the ads report: " + std::string(kCsvInvalidUtf8)},
+        // A quote left open would read the rest as one campaign, the spend as 0.
+        {"a quote never closed", dir.file("open.csv", "Campaign,Ad Spends\nA,10\n\"B,20\nC,30\n"),
+         "Failed to parse the ads report: The ads report has a double quote on line 3 that is "
+         "never closed, so the rest of the file cannot be read. Export the report again."},
+        {"a header quote never closed", dir.file("open-header.csv", "\"Campaign,Ad Spends\n"),
+         "Failed to parse the ads report: The ads report has a double quote on line 1 that is "
+         "never closed, so the rest of the file cannot be read. Export the report again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,11 @@
 #include "parser/amazon_report.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "lib/dispatcher.hpp"
 #include "parser/orders_report.hpp"
@@ -227,6 +231,142 @@ TEST(AmazonReportFailures, ReaderTextsAreWrapped) {
 
     auto fine = parse_amazon_reports_command(command_args(orders, transactions));
     ASSERT_TRUE(fine.ok()) << fine.error();
+}
+
+// A quote left open would swallow the rest of its report (57 orders read as 0, ad spend as 0):
+// the command fails instead, naming the report and the line of the quote in the file. The same
+// report with the quote closed reads.
+TEST(AmazonReportFailures, AQuoteNeverClosedFailsNamingItsReportAndLine) {
+    ScratchDir dir;
+    const std::string second_line =
+        "402-7654321-7654321\t2026-08-04T10:00:00+00:00\tShipped\tA-2\t1\t50.00\t5.00\t"
+        "Goa\tOther\tB0B\n";
+    const fs::path orders = dir.file("orders.txt", kOrdersHeader + kOrdersLine);
+    const fs::path transactions = dir.file("tx.csv", kTransactions);
+    const auto cr_only = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', '\r');
+        return text;
+    };
+    const std::string tx_row =
+        "\"5 Aug 2026 1:00:00 AM UTC\",\"Order\",\"402-1234567-1234567\",\"A-1\",\"10\","
+        "\"-1\",\"9\"\n";
+    struct Case {
+        std::string name;
+        std::string orders;        // empty: the well-formed file
+        std::string transactions;  // the same
+        std::string expected;      // empty: the command answers a report
+    };
+    const std::vector<Case> cases = {
+        {"a product name opening a quote",
+         kOrdersHeader + kOrdersLine.substr(0, 80) + "\"" + kOrdersLine.substr(80) + second_line,
+         "",
+         "Failed to parse orders report: The orders report has a double quote on line 2 that is "
+         "never closed, so the rest of the file cannot be read. Export the report again."},
+        {"the last field of the orders report", kOrdersHeader + kOrdersLine + "\"", "",
+         "Failed to parse orders report: The orders report has a double quote on line 3 that is "
+         "never closed, so the rest of the file cannot be read. Export the report again."},
+        {"the product name closed",
+         kOrdersHeader + kOrdersLine.substr(0, 80) + "\"Thing\"" + kOrdersLine.substr(85) +
+             second_line,
+         "", ""},
+        {"a transaction row missing its closing quote, lines counted from the preamble", "",
+         kTransactions + tx_row.substr(0, tx_row.size() - 2) + "\n",
+         "Failed to parse transactions report: The transaction report has a double quote on "
+         "line 4 that is never closed, so the rest of the file cannot be read. Export the "
+         "report again."},
+        {"CR-only line ends", "", cr_only(kTransactions + "\"x\n"),
+         "Failed to parse transactions report: The transaction report has a double quote on "
+         "line 4 that is never closed, so the rest of the file cannot be read. Export the "
+         "report again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path o = c.orders.empty() ? orders : dir.file("o.txt", c.orders);
+        const fs::path t =
+            c.transactions.empty() ? transactions : dir.file("t.csv", c.transactions);
+        auto answer = parse_amazon_reports_command(command_args(o, t));
+        if (c.expected.empty()) {
+            EXPECT_TRUE(answer.ok()) << answer.error();
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error(), c.expected);
+        }
+    }
+}
+
+// A transaction report whose lines end in CR alone finds its header as the orders report does,
+// and answers what the same report with LF or CR LF line ends answers.
+TEST(AmazonReportLineEnds, EveryLineEndGivesTheSameAnswer) {
+    ScratchDir dir;
+    const fs::path orders = dir.file("orders.txt", kOrdersHeader + kOrdersLine);
+    auto line_feed =
+        parse_amazon_reports_command(command_args(orders, dir.file("lf.csv", kTransactions)));
+    ASSERT_TRUE(line_feed.ok()) << line_feed.error();
+    for (const std::string ending : {"\r", "\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(ending));
+        std::string text;
+        for (char c : kTransactions) c == '\n' ? text += ending : text += c;
+        auto answer = parse_amazon_reports_command(command_args(orders, dir.file("t.csv", text)));
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        EXPECT_EQ(*answer, *line_feed);
+        // The orders report too.
+        std::string orders_text;
+        for (char c : kOrdersHeader + kOrdersLine)
+            c == '\n' ? orders_text += ending : orders_text += c;
+        auto both = parse_amazon_reports_command(
+            command_args(dir.file("o.txt", orders_text), dir.file("t.csv", text)));
+        ASSERT_TRUE(both.ok()) << both.error();
+        EXPECT_EQ(*both, *line_feed);
+    }
+}
+
+// An orders report of one endless line (320 MB of it, sparse, so the test writes nothing) is
+// refused as too long, within twice the file's size and 300 MB: run in a child whose address
+// space is capped there.
+TEST(AmazonReportFailures, ALineTooLongToHoldIsRefusedWithinTheMemoryGoal) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an uncapped address space";
+#else
+    ScratchDir dir;
+    const std::uintmax_t size = std::uintmax_t{320} << 20;
+    const fs::path endless_orders = dir.file("endless.txt", kOrdersHeader + "403-1\t");
+    const fs::path endless_transactions =
+        dir.file("endless.csv", kTransactions + "\"4 Aug 2026 1:00:00 AM UTC\",");
+    // With no line end at all, the header search stops at the same limit.
+    const fs::path no_line_end = dir.file("no-line-end.csv", "\"Date Range Report\"");
+    for (const fs::path& path : {endless_orders, endless_transactions, no_line_end}) {
+        fs::resize_file(path, size);
+    }
+    const fs::path orders = dir.file("orders.txt", kOrdersHeader + kOrdersLine);
+    const fs::path transactions = dir.file("tx.csv", kTransactions);
+    const fs::path answer_path = dir.path() / "answer.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto cap = static_cast<rlim_t>(2 * size + (std::uintmax_t{300} << 20));
+        rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        std::string text;
+        for (const auto& [o, t] :
+             {std::pair{endless_orders, transactions}, std::pair{orders, endless_transactions},
+              std::pair{orders, no_line_end}}) {
+            auto answer = parse_amazon_reports_command(command_args(o, t));
+            text += (answer.ok() ? std::string("ok") : answer.error()) + "\n";
+        }
+        write_bytes(answer_path, text);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(read_bytes(answer_path),
+              "Failed to parse orders report: Line 2 of the orders report is longer than 64 MB, "
+              "which is too long to read. Export the report again.\n"
+              "Failed to parse transactions report: Line 4 of the transaction report is longer "
+              "than 64 MB, which is too long to read. Export the report again.\n"
+              "Failed to parse transactions report: Line 1 of the transaction report is longer "
+              "than 64 MB, which is too long to read. Export the report again.\n");
+#endif
 }
 
 // Finite amounts whose sum passes the range of a double fail the analysis, naming the report,

@@ -199,8 +199,19 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
          "\xEF\xBB\xBF\"date/time\",\"type\",\"product sales\",\"selling fees\",\"total\"\r\n"
          "\"2026-08-01\",\"Order\",1,0,1\r\n\r\n\"2026-08-02\",\"Order\",1,0,1\r\n",
          std::nullopt, 2},
-        {"quote that never closes runs to the end", true,
+        // A quote left open would take the rest of the file as one record: the slot refuses it
+        // as the analysis would, naming the quote's line in the file.
+        {"quote that never closes fails the orders slot", true,
          orders_file({"2026-07-01"}) + "403-1\t\"2026-07-02\tShipped\tA\t1\n403-2\t2026-07-03\n",
+         "The orders report has a double quote on line 3 that is never closed, so the rest of the "
+         "file cannot be read. Export the report again."},
+        {"quote that never closes fails the transaction slot", false,
+         transactions_file({"2026-07-01"}) + "\"2026-07-02\",\"Order\",\"1,0,1\n",
+         "The transaction report has a double quote on line 4 that is never closed, so the rest "
+         "of the file cannot be read. Export the report again."},
+        {"CR-only line ends in the transaction slot", false,
+         "\"Preamble line\"\r\"date/time\",\"type\",\"product sales\",\"selling fees\",\"total\"\r"
+         "\"2026-08-01\",\"Order\",1,0,1\r\"2026-08-02\",\"Order\",1,0,1\r",
          std::nullopt, 2},
         {"a line of 10 MB", true, orders_file({"2026-07-01"}) + "403-1\t" + ten_mb + "\n",
          std::nullopt, 2},
@@ -234,7 +245,7 @@ TEST(PreviewBadInput, TwoGigabyteFileWithoutLineEndsIsNotReadWhole) {
 }
 
 // A report whose one record is larger than the memory the program may have (320 MB without a
-// line end after the header) is answered as a read failure in either slot. Run in a child whose
+// line end after the header) is refused in either slot, never crashing. Run in a child whose
 // address space is capped.
 TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -271,9 +282,13 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
+    // The CSV reader refuses the record before it is held; the whole-file read runs out, and
+    // so does the streaming reader's own room for a report that large.
     EXPECT_EQ(testing::read_bytes(answer_path),
-              "Could not read that file: Cannot allocate memory|Could not read that file: Cannot "
-              "allocate memory|Cannot allocate memory|Cannot allocate memory");
+              "Line 2 of the orders report is longer than 64 MB, which is too long to read. "
+              "Export the report again.|The transaction report has a double quote on line 2 that "
+              "is never closed, so the rest of the file cannot be read. Export the report "
+              "again.|Cannot allocate memory|Cannot allocate memory");
 #endif
 }
 
