@@ -193,9 +193,10 @@ TEST(Dispatcher, RealTableReadsEachCommandsKeys) {
     for (const RealCase& c : cases) refused.insert(c.name);
     for (const CommandEntry& entry : command_table()) {
         names.insert(entry.name);
-        if (!entry.args.empty())
+        if (!entry.args.empty()) {
             EXPECT_TRUE(refused.contains(entry.name))
                 << entry.name << " takes arguments: add a row for it to `cases` above";
+        }
     }
     EXPECT_EQ(names, (std::set<std::string_view>{
                          "preview_orders_file", "preview_transactions_file", "parse_amazon_reports",
