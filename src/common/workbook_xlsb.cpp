@@ -182,6 +182,7 @@ public:
         if (!rels.ok()) return std::move(rels).take_error();
         auto book = zip_.read(workbook_part_);
         if (!book.ok()) return std::move(book).take_error();
+        const auto targets = targets_by_id(rels.value());
         Records records(book.value());
         std::uint32_t type = 0;
         std::string_view payload;
@@ -193,11 +194,8 @@ public:
                 return fail("a sheet entry of " + workbook_part_ + " is damaged");
             }
             names_.push_back(name);
-            std::string target;
-            for (const auto& rel : rels.value()) {
-                if (rel.id == id) target = rel.target;
-            }
-            parts_.push_back(std::move(target));
+            const auto found = targets.find(id);
+            parts_.emplace_back(found == targets.end() ? std::string_view() : found->second);
         }
         if (records.broken()) return fail("the records of " + workbook_part_ + " are damaged");
         for (const auto& rel : rels.value()) {

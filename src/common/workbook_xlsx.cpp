@@ -351,12 +351,11 @@ public:
         auto parsed = xml.parse(zip_, workbook_part_);
         if (!parsed.ok()) return parsed;
         names_ = std::move(state.names);
+        const auto targets = targets_by_id(rels.value());
+        parts_.reserve(state.ids.size());
         for (const auto& id : state.ids) {
-            std::string target;
-            for (const auto& rel : rels.value()) {
-                if (rel.id == id) target = rel.target;
-            }
-            parts_.push_back(std::move(target));
+            const auto found = targets.find(id);
+            parts_.emplace_back(found == targets.end() ? std::string_view() : found->second);
         }
         for (const auto& rel : rels.value()) {
             if (relationship_is(rel.type, "sharedStrings")) strings_part_ = rel.target;

@@ -274,6 +274,14 @@ Result<std::vector<Relationship>> read_relationships(const ZipArchive& zip,
     return std::move(state.rels);
 }
 
+std::unordered_map<std::string_view, std::string_view> targets_by_id(
+    const std::vector<Relationship>& rels) {
+    std::unordered_map<std::string_view, std::string_view> targets;
+    targets.reserve(rels.size());
+    for (const auto& rel : rels) targets.insert_or_assign(rel.id, rel.target);
+    return targets;
+}
+
 bool relationship_is(std::string_view type, std::string_view kind) {
     return type.size() > kind.size() && type.substr(type.size() - kind.size()) == kind &&
            type[type.size() - kind.size() - 1] == '/';
