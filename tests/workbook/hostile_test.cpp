@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -122,6 +123,37 @@ TEST_F(HostileWorkbooks, TextPastTheBudgetIsRefusedNamingTheFile) {
         });
         EXPECT_EQ(answer, "The workbook " + path +
                               " is too large to read: its cells hold more than 1 GB of text.");
+    }
+}
+
+TEST_F(HostileWorkbooks, DamagedXlsAnswersWithinAGigabyte) {
+    // A 6 KB file whose table of sectors loops took 3.7 GB before it failed; sheets declaring
+    // 1.25 GB of the library's cells were filled in whole.
+    struct Case {
+        const char* name;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"difat_loop.xls", "the workbook is damaged: its table of sectors runs in a loop"},
+        {"far_cells.xls", "the workbook is too large to read: its sheets span 78643210 cells"},
+        {"far_cells_undeclared.xls",
+         "the workbook is too large to read: its sheets span 78643210 cells"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/damaged_xls/" + c.name;
+        const std::string answer = run_capped([&] {
+            auto grid = read_sheet_rows(path, "Orders");
+            // The reader's own child processes count as well.
+            rusage self{}, children{};
+            getrusage(RUSAGE_SELF, &self);
+            getrusage(RUSAGE_CHILDREN, &children);
+            const long peak_kb = std::max(self.ru_maxrss, children.ru_maxrss);
+            return (grid.ok() ? std::string("read") : grid.error()) +
+                   (peak_kb <= (1L << 20) ? "" : " (peak " + std::to_string(peak_kb) + " KB)");
+        });
+        EXPECT_EQ(answer, "Could not open " + path + " as a spreadsheet: Xls error: " + c.detail);
     }
 }
 
