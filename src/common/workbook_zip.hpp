@@ -114,7 +114,7 @@ namespace zt {
 
 struct Relationship {
     std::string id;
-    std::string type;
+    std::string type;    // the type's last segment with the '/' before it ("/worksheet")
     std::string target;  // the part's name in the package, or empty for an external target
 };
 
