@@ -167,6 +167,7 @@ private:
     std::string chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
                       std::size_t size, bool mini) const {
         std::string out;
+        if (size != SIZE_MAX) out.reserve(std::min(size, file_.size()));
         std::uint32_t n = start;
         for (std::size_t guard = 0; n <= kMaxSector; ++guard) {
             if (guard > table.size() || out.size() >= size) break;
