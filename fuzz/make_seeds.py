@@ -17,12 +17,14 @@ FIXTURES = os.path.join(HERE, "..", "tests", "fixtures", "workbook")
 SKIP = {"xl/theme/theme1.xml", "xl/styles.xml", "docProps/core.xml", "docProps/app.xml",
         "styles.xml", "meta.xml", "settings.xml"}
 
+DAMAGED_XLS = [f"damaged_xls/{name}.xls" for name in
+               ("difat_loop", "workbook_chain_loop", "strings_as_continue", "far_cells")]
 SEEDS = {
     "workbook_xlsx": ["same_content/orders.xlsx", "malformed_xml/orders.xlsx"],
     "workbook_xlsb": ["same_content/orders.xlsb"],
     "workbook_ods": ["same_content/orders.ods"],
-    "workbook_xls": ["same_content/orders.xls", "encrypted/orders.xlsx"],
-    "workbook_xls_records": ["same_content/orders.xls"],
+    "workbook_xls": ["same_content/orders.xls", "encrypted/orders.xlsx"] + DAMAGED_XLS,
+    "workbook_xls_records": ["same_content/orders.xls"] + DAMAGED_XLS,
 }
 
 
@@ -67,7 +69,10 @@ def main():
         os.makedirs(out, exist_ok=True)
         ext = harness.split("_")[1]
         for rel in files:
-            base = rel.split("/")[0]
+            base, file = rel.split("/")
+            stem = file.split(".")[0]
+            if stem != "orders":
+                base += "_" + stem
             src = os.path.join(FIXTURES, rel)
             shutil.copyfile(src, os.path.join(out, f"{base}.{ext}"))
             if ext not in ("xls",):

@@ -123,8 +123,9 @@ Result<std::unique_ptr<WorkbookReader>> open_xlsb_file(const std::string& path,
 Result<std::unique_ptr<WorkbookReader>> open_ods_file(const std::string& path,
                                                       const ReadLimits& limits = {});
 
-// How long the .xls reader's child process may take before the file counts as damaged (FreeXL
-// loops forever on some damaged files). Tests shorten it.
+// How long the .xls reader's child process may take at most before the file counts as damaged
+// (FreeXL loops forever on some damaged files); a file gets 2 s and 1 s more for each 5 MB of
+// it, within this. Tests shorten it.
 std::chrono::milliseconds& xls_time_limit();
 
 // The error of a cell written as its name ("#N/A", "#DIV/0!", ...).

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <unordered_map>
 
 #include "common/report_file.hpp"
 #include "common/workbook_reader.hpp"
@@ -35,6 +36,7 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 namespace {
 
 constexpr const char* kPrefix = "Xls error: ";
+constexpr const char* kUnreadableList = "the workbook is damaged: its sheet list cannot be read";
 
 std::string freexl_error_text(int code) {
     switch (code) {
@@ -137,7 +139,9 @@ public:
             epoch_1904_ = info == FREEXL_BIFF_DATEMODE_1904;
         }
         unsigned int count = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+            return fail(std::string(kPrefix) + kUnreadableList);
+        }
         for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
             const char* name = nullptr;
             if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) !=
@@ -151,8 +155,8 @@ public:
 
     const std::vector<std::string>& sheet_names() const { return names_; }
 
-    // Hands every cell with a value to `emit` (row, column, cell); stops when `emit` answers
-    // false.
+    // Hands every cell with a value to `emit` (row, column, cell, and for a shared text the
+    // table's own copy, the same for every cell naming it); stops when `emit` answers false.
     template <class Emit>
     Result<void> read_sheet(std::size_t index, Emit&& emit) {
         if (index > 0xFFFF || freexl_select_active_worksheet(
@@ -172,6 +176,7 @@ public:
                     continue;
                 }
                 Cell cell;
+                const void* shared = nullptr;
                 switch (v.type) {
                     case FREEXL_CELL_INT:
                         cell = integer_cell(v.value.int_value);
@@ -179,8 +184,10 @@ public:
                     case FREEXL_CELL_DOUBLE:
                         cell = number_cell(v.value.double_value);
                         break;
-                    case FREEXL_CELL_TEXT:
                     case FREEXL_CELL_SST_TEXT:
+                        shared = v.value.text_value;
+                        [[fallthrough]];
+                    case FREEXL_CELL_TEXT:
                         cell = text_cell(v.value.text_value ? v.value.text_value : "");
                         break;
                     case FREEXL_CELL_DATE:
@@ -191,7 +198,7 @@ public:
                     default:
                         continue;
                 }
-                if (!emit(r, c, cell)) return {};
+                if (!emit(r, c, cell, shared)) return {};
             }
         }
         return {};
@@ -210,6 +217,8 @@ Result<std::unique_ptr<FreeXlWorkbook>> open_freexl(const std::string& path) {
         if (handle != nullptr) freexl_close(handle);
         return fail(kPrefix + freexl_error_text(rc));
     }
+    // FreeXL answers success without a workbook when a record of it cannot be read.
+    if (handle == nullptr) return fail(std::string(kPrefix) + kUnreadableList);
     auto book = std::make_unique<FreeXlWorkbook>(handle);
     auto loaded = book->load();
     if (!loaded.ok()) return std::move(loaded).take_error();
@@ -253,12 +262,30 @@ std::chrono::milliseconds& xls_time_limit() {
 
 namespace {
 
-// FreeXL sizes its tables by what the file declares. The child may take this much address space
-// beyond what it inherits; past it an allocation fails and the read ends in a failure text
-// instead of exhausting the machine.
-constexpr unsigned long long kChildMemory = 4ull << 30;
+// FreeXL holds every cell of each sheet's area (16 bytes each, empty ones too) and refuses a
+// sheet whose cells would take more than 256 MB.
+constexpr std::uint64_t kFreeXlCellBytes = 16;
+constexpr std::uint64_t kFreeXlMaxSheetCells = (256ull << 20) / kFreeXlCellBytes;
 
-void limit_child_memory() {
+// What the reader's child may take for a file of `file_bytes`. FreeXL sizes its tables by what
+// the file declares (one stray cell far out makes a sheet of 250 MB), and a damaged file can make
+// it grow them without end; beyond room for one such sheet, a sound file needs far less than 32
+// bytes for each of its own, and is read at tens of megabytes a second.
+struct ChildLimits {
+    std::uint64_t memory;
+    std::chrono::milliseconds time;
+};
+
+ChildLimits child_limits(std::uint64_t file_bytes) {
+    const std::uint64_t memory =
+        std::min<std::uint64_t>(4ull << 30, (512ull << 20) + 32 * file_bytes);
+    const std::chrono::milliseconds time{2000 + file_bytes / 5000};
+    return {memory, std::min(time, xls_time_limit())};
+}
+
+// The child may map `bytes` beyond what it inherits; past it an allocation fails and the read
+// ends in a failure text instead of exhausting the machine.
+void limit_child_memory(std::uint64_t bytes) {
     const int fd = open("/proc/self/statm", O_RDONLY);
     if (fd < 0) return;
     char buf[64] = {};
@@ -269,7 +296,7 @@ void limit_child_memory() {
     std::from_chars(buf, buf + n, pages);
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max =
-        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + kChildMemory;
+        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + bytes;
     setrlimit(RLIMIT_AS, &limit);
 }
 
@@ -277,7 +304,7 @@ void limit_child_memory() {
 // whose crash ends in a failure text instead of taking the program down. `work` builds the
 // answer in the child; the parent gets those bytes, or a failure when the child did not finish.
 template <class Work>
-Result<std::string> run_isolated(Work&& work) {
+Result<std::string> run_isolated(const ChildLimits& limits, Work&& work) {
     int fds[2];
     if (pipe(fds) != 0) return fail(std::string(kPrefix) + "could not start the reader");
     const pid_t pid = fork();
@@ -288,7 +315,7 @@ Result<std::string> run_isolated(Work&& work) {
     }
     if (pid == 0) {
         close(fds[0]);
-        limit_child_memory();
+        limit_child_memory(limits.memory);
         std::string answer;
         try {
             answer = work();
@@ -307,7 +334,7 @@ Result<std::string> run_isolated(Work&& work) {
     close(fds[1]);
     std::string answer;
     char buffer[1 << 16];
-    const auto deadline = std::chrono::steady_clock::now() + xls_time_limit();
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
     bool timed_out = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -348,12 +375,32 @@ Result<std::string_view> checked(const Result<std::string>& answer, char tag) {
     return data.substr(1);
 }
 
+// A cell of the child's answer names its text by its place in the texts sent so far, or brings
+// its own: kept for later cells (a shared text, sent once however many cells name it) or not.
+constexpr std::uint32_t kOwnText = 0xFFFFFFFF;
+constexpr std::uint32_t kNewSharedText = 0xFFFFFFFE;
+
 class XlsReader final : public WorkbookReader {
 public:
     explicit XlsReader(std::string path) : path_(std::move(path)) {}
 
     Result<void> load() {
-        auto answer = run_isolated([&] {
+        auto file = read_report_bytes(path_);
+        if (!file.ok()) return fail(kPrefix + freexl_error_text(FREEXL_FILE_NOT_FOUND));
+        limits_ = child_limits(file->size());
+        const XlsCheckup checkup = xls_checkup(*file);
+        // FreeXL follows such a chain for as long as its memory lasts.
+        if (checkup.loop) return damaged(checkup.damage);
+        // FreeXL holds every sheet's declared area at once; past what it or the child may take,
+        // it would only fail after filling the memory.
+        if (checkup.largest_sheet_cells > kFreeXlMaxSheetCells ||
+            checkup.cells * kFreeXlCellBytes + (64ull << 20) > limits_.memory) {
+            // A damaged sheet list declares anything.
+            if (!checkup.damage.empty()) return damaged(checkup.damage);
+            return fail(std::string(kPrefix) + freexl_error_text(FREEXL_INSUFFICIENT_MEMORY) +
+                        ": its sheets span " + std::to_string(checkup.cells) + " cells");
+        }
+        auto answer = run_isolated(limits_, [&] {
             auto book = open_freexl(path_);
             if (!book.ok()) return "E" + book.error();
             std::string out = "N";
@@ -361,7 +408,11 @@ public:
             return out;
         });
         auto data = checked(answer, 'N');
-        if (!data.ok()) return std::move(data).take_error();
+        if (!data.ok()) {
+            // The library's failure seldom says what is wrong; the file's structure may.
+            if (!checkup.damage.empty()) return damaged(checkup.damage);
+            return std::move(data).take_error();
+        }
         Payload p{data.value()};
         std::string_view name;
         while (!p.data.empty()) {
@@ -377,21 +428,23 @@ public:
         if (index >= names_.size()) return fail(std::string(kPrefix) + "the sheet cannot be read");
         const std::uint64_t max_cells = out.max_cells();
         const std::uint64_t max_text = out.max_text_bytes();
-        auto answer = run_isolated([&] {
+        auto answer = run_isolated(limits_, [&] {
             auto book = open_freexl(path_);
             if (!book.ok()) return "E" + book.error();
             std::string cells = "C";
             std::string text;
+            std::unordered_map<const void*, std::uint32_t> sent;
             std::uint64_t count = 0, text_bytes = 0;
             bool over = false, over_text = false;
             auto read = book.value()->read_sheet(
-                index, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+                index, [&](std::uint32_t r, std::uint32_t c, const Cell& cell, const void* shared) {
                     if (++count > max_cells) {
                         over = true;
                         return false;
                     }
                     text.clear();
                     append_cell_text(text, cell);
+                    // Counted for every cell, as the builder counts it.
                     text_bytes += text.size();
                     if (text_bytes > max_text) {
                         over_text = true;
@@ -399,6 +452,18 @@ public:
                     }
                     put_u32(cells, r);
                     put_u32(cells, c);
+                    if (shared == nullptr) {
+                        put_u32(cells, kOwnText);
+                        put_text(cells, text);
+                        return true;
+                    }
+                    const auto [at, added] =
+                        sent.try_emplace(shared, static_cast<std::uint32_t>(sent.size()));
+                    if (!added) {
+                        put_u32(cells, at->second);
+                        return true;
+                    }
+                    put_u32(cells, kNewSharedText);
                     put_text(cells, text);
                     return true;
                 });
@@ -416,15 +481,7 @@ public:
         }
         auto data = checked(answer, 'C');
         if (!data.ok()) return std::move(data).take_error();
-        Payload p{data.value()};
-        std::uint32_t r = 0, c = 0;
-        std::string_view text;
-        while (!p.data.empty()) {
-            if (!p.u32(r) || !p.u32(c) || !p.text(text)) {
-                return fail(std::string(kPrefix) + "the sheet could not be read");
-            }
-            if (!out.add_text(r, c, text)) return fail(kPrefix + out.failure_text());
-        }
+        if (auto placed = place_cells(data.value(), out); !placed.ok()) return placed;
         // A file that can no longer be read would lose its boolean and error cells unseen.
         auto file = read_report_bytes(path_);
         if (!file.ok()) return fail(std::string(kPrefix) + "the sheet could not be read");
@@ -437,7 +494,44 @@ public:
     }
 
 private:
+    static Result<void> damaged(const std::string& why) {
+        return fail(std::string(kPrefix) + "the workbook is damaged: " + why);
+    }
+
+    // Places the cells of the child's answer, each shared text stored once.
+    static Result<void> place_cells(std::string_view answer, SheetBuilder& out) {
+        Payload p{answer};
+        std::vector<TextRef> shared;
+        std::uint32_t r = 0, c = 0, kind = 0;
+        std::string_view text;
+        while (!p.data.empty()) {
+            if (!p.u32(r) || !p.u32(c) || !p.u32(kind)) {
+                return fail(std::string(kPrefix) + "the sheet could not be read");
+            }
+            bool placed = false;
+            if (kind == kOwnText || kind == kNewSharedText) {
+                if (!p.text(text))
+                    return fail(std::string(kPrefix) + "the sheet could not be read");
+                if (kind == kOwnText) {
+                    placed = out.add_text(r, c, text);
+                } else {
+                    TextRef ref;
+                    placed = out.store(text, ref) && out.add_ref(r, c, ref);
+                    shared.push_back(ref);
+                }
+            } else {
+                if (kind >= shared.size()) {
+                    return fail(std::string(kPrefix) + "the sheet could not be read");
+                }
+                placed = out.add_ref(r, c, shared[kind]);
+            }
+            if (!placed) return fail(kPrefix + out.failure_text());
+        }
+        return {};
+    }
+
     std::string path_;
+    ChildLimits limits_{};
     std::vector<std::string> names_;
 };
 

@@ -182,6 +182,8 @@ public:
         if (!rels.ok()) return std::move(rels).take_error();
         auto book = zip_.read(workbook_part_);
         if (!book.ok()) return std::move(book).take_error();
+        rels_ = std::move(rels.value());
+        const auto targets = targets_by_id(rels_);
         Records records(book.value());
         std::uint32_t type = 0;
         std::string_view payload;
@@ -193,14 +195,11 @@ public:
                 return fail("a sheet entry of " + workbook_part_ + " is damaged");
             }
             names_.push_back(name);
-            std::string target;
-            for (const auto& rel : rels.value()) {
-                if (rel.id == id) target = rel.target;
-            }
-            parts_.push_back(std::move(target));
+            const auto found = targets.find(id);
+            parts_.push_back(found == targets.end() ? std::string_view() : found->second);
         }
         if (records.broken()) return fail("the records of " + workbook_part_ + " are damaged");
-        for (const auto& rel : rels.value()) {
+        for (const auto& rel : rels_) {
             if (relationship_is(rel.type, "sharedStrings")) strings_part_ = rel.target;
         }
         return {};
@@ -209,14 +208,15 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
 
     Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
-        if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
+        const std::string part(index < parts_.size() ? parts_[index] : std::string_view());
+        if (part.empty() || !zip_.contains(part)) {
             return fail(std::string(kPrefix) + "the sheet's part is missing");
         }
         BlockVector<TextRef> strings;
         if (auto loaded = load_strings(out, strings); !loaded.ok()) {
             return fail(kPrefix + loaded.error());
         }
-        auto data = zip_.read(parts_[index]);
+        auto data = zip_.read(part);
         if (!data.ok()) return fail(kPrefix + data.error());
         Records records(data.value());
         std::uint32_t type = 0;
@@ -227,15 +227,15 @@ public:
         while (records.next(type, payload)) {
             if (type == kRowHeader) {
                 Fields f(payload);
-                if (!f.u32(row)) return damaged(parts_[index]);
+                if (!f.u32(row)) return damaged(part);
                 next_col = 0;
                 continue;
             }
             if (type < kCellBlank || type > kShortShared) continue;
             Fields f(payload);
             std::uint32_t col = next_col;
-            if (type < kShortBlank && !f.u32(col)) return damaged(parts_[index]);
-            if (!f.skip(4)) return damaged(parts_[index]);
+            if (type < kShortBlank && !f.u32(col)) return damaged(part);
+            if (!f.skip(4)) return damaged(part);
             Cell cell;
             TextRef shared;
             bool is_shared = false;
@@ -248,36 +248,36 @@ public:
                     break;
                 case kCellRk:
                 case kShortRk:
-                    if (!f.u32(u)) return damaged(parts_[index]);
+                    if (!f.u32(u)) return damaged(part);
                     cell = rk_cell(u);
                     break;
                 case kCellError:
                 case kShortError:
                 case kFormulaError:
-                    if (!f.u8(b)) return damaged(parts_[index]);
+                    if (!f.u8(b)) return damaged(part);
                     cell = biff_error_cell(b);
                     break;
                 case kCellBool:
                 case kShortBool:
                 case kFormulaBool:
-                    if (!f.u8(b)) return damaged(parts_[index]);
+                    if (!f.u8(b)) return damaged(part);
                     cell = boolean_cell(b != 0);
                     break;
                 case kCellReal:
                 case kShortReal:
                 case kFormulaNumber:
-                    if (!f.f64(d)) return damaged(parts_[index]);
+                    if (!f.f64(d)) return damaged(part);
                     cell = number_cell(d);
                     break;
                 case kCellString:
                 case kShortString:
                 case kFormulaString:
-                    if (!f.wide_string(text)) return damaged(parts_[index]);
+                    if (!f.wide_string(text)) return damaged(part);
                     cell = text_cell(text);
                     break;
                 case kCellShared:
                 case kShortShared:
-                    if (!f.u32(u)) return damaged(parts_[index]);
+                    if (!f.u32(u)) return damaged(part);
                     if (u < strings.size()) {
                         shared = strings[u];
                         is_shared = true;
@@ -289,7 +289,7 @@ public:
             }
             next_col = col + 1;
         }
-        if (records.broken()) return damaged(parts_[index]);
+        if (records.broken()) return damaged(part);
         return {};
     }
 
@@ -327,7 +327,8 @@ private:
     std::string workbook_part_;
     std::string strings_part_;
     std::vector<std::string> names_;
-    std::vector<std::string> parts_;
+    std::vector<Relationship> rels_;
+    std::vector<std::string_view> parts_;  // each sheet's part, in rels_
 };
 
 }  // namespace

@@ -351,14 +351,14 @@ public:
         auto parsed = xml.parse(zip_, workbook_part_);
         if (!parsed.ok()) return parsed;
         names_ = std::move(state.names);
+        rels_ = std::move(rels.value());
+        const auto targets = targets_by_id(rels_);
+        parts_.reserve(state.ids.size());
         for (const auto& id : state.ids) {
-            std::string target;
-            for (const auto& rel : rels.value()) {
-                if (rel.id == id) target = rel.target;
-            }
-            parts_.push_back(std::move(target));
+            const auto found = targets.find(id);
+            parts_.push_back(found == targets.end() ? std::string_view() : found->second);
         }
-        for (const auto& rel : rels.value()) {
+        for (const auto& rel : rels_) {
             if (relationship_is(rel.type, "sharedStrings")) strings_part_ = rel.target;
         }
         if (strings_part_.empty()) {
@@ -371,7 +371,8 @@ public:
     const std::vector<std::string>& sheet_names() const override { return names_; }
 
     Result<void> read_sheet(std::size_t index, SheetBuilder& out) override {
-        if (index >= parts_.size() || parts_[index].empty() || !zip_.contains(parts_[index])) {
+        const std::string part(index < parts_.size() ? parts_[index] : std::string_view());
+        if (part.empty() || !zip_.contains(part)) {
             return fail(std::string(kPrefix) + "the sheet's part is missing");
         }
         // The table is read into this sheet's store, so it is read again for each sheet.
@@ -394,7 +395,7 @@ public:
         XML_SetUserData(xml.parser(), &state);
         XML_SetElementHandler(xml.parser(), sheet_start, sheet_end);
         XML_SetCharacterDataHandler(xml.parser(), sheet_chars);
-        auto parsed = xml.parse(zip_, parts_[index]);
+        auto parsed = xml.parse(zip_, part);
         if (!state.error.empty()) return fail(kPrefix + state.error);
         if (!parsed.ok()) return fail(kPrefix + parsed.error());
         return {};
@@ -405,7 +406,8 @@ private:
     std::string workbook_part_;
     std::string strings_part_;
     std::vector<std::string> names_;
-    std::vector<std::string> parts_;
+    std::vector<Relationship> rels_;
+    std::vector<std::string_view> parts_;  // each sheet's part, in rels_
 };
 
 }  // namespace

@@ -195,7 +195,37 @@ void decode_ooxml_escapes(std::string& text) {
     text = std::move(out);
 }
 
+namespace {
+
+// True for a path of one or more names, none of them empty, "." or "..".
+bool plain_path(std::string_view path) {
+    for (;;) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+}  // namespace
+
 std::string resolve_part(std::string_view source_part, std::string_view target) {
+    // Most targets ("worksheets/sheet1.xml") join their folder as they are; a workbook may name
+    // hundreds of thousands.
+    const auto folder_end = source_part.find_last_of('/');
+    const std::string_view folder = folder_end == std::string_view::npos
+                                        ? std::string_view()
+                                        : source_part.substr(0, folder_end);
+    if (!target.empty() && target.front() != '/' && plain_path(target) &&
+        (folder.empty() || plain_path(folder))) {
+        std::string out;
+        out.reserve(folder.size() + 1 + target.size());
+        out.append(folder);
+        if (!folder.empty()) out += '/';
+        out.append(target);
+        return out;
+    }
     std::string joined;
     if (!target.empty() && target.front() == '/') {
         joined = std::string(target.substr(1));
@@ -245,7 +275,11 @@ void XMLCALL rels_start(void* data, const char* name, const char** attrs) {
     const char* mode = find_attribute(attrs, "TargetMode");
     Relationship rel;
     rel.id = id ? id : "";
-    rel.type = type ? type : "";
+    std::string_view kind = type ? type : "";
+    if (auto slash = kind.find_last_of('/'); slash != std::string_view::npos) {
+        kind.remove_prefix(slash);
+    }
+    rel.type = kind;
     if (target != nullptr && !(mode != nullptr && std::string_view(mode) == "External")) {
         rel.target = resolve_part(state->source, target);
     }
@@ -272,6 +306,14 @@ Result<std::vector<Relationship>> read_relationships(const ZipArchive& zip,
     auto parsed = xml.parse(zip, rels_part);
     if (!parsed.ok()) return std::move(parsed).take_error();
     return std::move(state.rels);
+}
+
+std::unordered_map<std::string_view, std::string_view> targets_by_id(
+    const std::vector<Relationship>& rels) {
+    std::unordered_map<std::string_view, std::string_view> targets;
+    targets.reserve(rels.size());
+    for (const auto& rel : rels) targets.insert_or_assign(rel.id, rel.target);
+    return targets;
 }
 
 bool relationship_is(std::string_view type, std::string_view kind) {

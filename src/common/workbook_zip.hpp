@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/result.hpp"
@@ -113,13 +114,19 @@ namespace zt {
 
 struct Relationship {
     std::string id;
-    std::string type;
+    std::string type;    // the type's last segment with the '/' before it ("/worksheet")
     std::string target;  // the part's name in the package, or empty for an external target
 };
 
 // The relationships of `part` (from its _rels/<name>.rels); none when that part is missing.
 Result<std::vector<Relationship>> read_relationships(const ZipArchive& zip,
                                                      const std::string& part);
+
+// The targets of `rels` by id, for looking up each sheet's part in one step (a workbook may name
+// hundreds of thousands of sheets); where an id repeats, its last relationship counts. The views
+// point into `rels`.
+std::unordered_map<std::string_view, std::string_view> targets_by_id(
+    const std::vector<Relationship>& rels);
 
 // The package's main part: the target of the root officeDocument relationship, else `fallback`.
 std::string main_part(const ZipArchive& zip, const std::string& fallback);

@@ -28,22 +28,24 @@ private:
 };
 
 TEST_F(WorkbookFuzzRegressions, FreeXlEndlessLoopEndsInAFailure) {
+    // FreeXL follows this file's looping chain of sectors forever; the loop is found before.
     const std::string path = kDir + "freexl_endless_loop.xls";
     auto grid = read_sheet_rows(path, "Orders");
     ASSERT_FALSE(grid.ok());
     EXPECT_EQ(grid.error(), "Could not open " + path +
-                                " as a spreadsheet: Xls error: the workbook is damaged and could "
-                                "not be read");
+                                " as a spreadsheet: Xls error: the workbook is damaged: its table "
+                                "of sectors runs in a loop");
 }
 
 TEST_F(WorkbookFuzzRegressions, FreeXlSegfaultEndsInAFailure) {
-    // FreeXL itself dies on this file; its child process does, the program does not.
+    // FreeXL itself dies on this file; its child process does, the program does not, and the
+    // file's structure tells why.
     const std::string path = kDir + "freexl_segfault.xls";
     auto grid = read_sheet_rows(path, "Orders");
     ASSERT_FALSE(grid.ok());
     EXPECT_EQ(grid.error(), "Could not open " + path +
-                                " as a spreadsheet: Xls error: the workbook is damaged and could "
-                                "not be read");
+                                " as a spreadsheet: Xls error: the workbook is damaged: the sheet "
+                                "\"Orders\" runs past the end of the Workbook stream");
 }
 
 TEST_F(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
@@ -56,6 +58,8 @@ TEST_F(WorkbookFuzzRegressions, EveryKeptInputAnswers) {
         for (const auto& placed : xls_boolean_and_error_cells(bytes, "Orders")) {
             EXPECT_NE(placed.cell.kind, CellKind::empty);
         }
+        const XlsCheckup checkup = xls_checkup(bytes);
+        EXPECT_TRUE(!checkup.loop || !checkup.damage.empty());
         for (const char* sheet : {"Orders", "Sheet1"}) {
             auto grid = read_sheet_rows(entry.path().string(), sheet);
             if (!grid.ok()) {

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -38,14 +40,20 @@ void cap_address_space() {
     setrlimit(RLIMIT_AS, &limit);
 }
 
-// Runs `work` in a child under the cap; answers its text, or how the child ended.
-std::string run_capped(const std::function<std::string()>& work) {
+// Runs `work` in a child under the address-space cap, or else under a limit of processor
+// seconds; answers its text, or how the child ended.
+std::string run_in_child(const std::function<std::string()>& work, unsigned cpu_seconds) {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        cap_address_space();
+        if (cpu_seconds == 0) {
+            cap_address_space();
+        } else {
+            const rlimit limit{cpu_seconds, cpu_seconds + 1};
+            setrlimit(RLIMIT_CPU, &limit);
+        }
         std::string answer;
         try {
             answer = work();
@@ -72,8 +80,28 @@ std::string run_capped(const std::function<std::string()>& work) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+        return "the reader took more than " + std::to_string(cpu_seconds) + " s of processor time";
+    }
     if (WIFSIGNALED(status)) return "the reader died of signal " + std::to_string(WTERMSIG(status));
     return answer;
+}
+
+std::string run_capped(const std::function<std::string()>& work) {
+    return run_in_child(work, 0);
+}
+
+std::string grid_text(const TextGrid& grid) {
+    std::string out;
+    for (std::size_t r = 0; r < grid.row_count(); ++r) {
+        const auto row = grid.row(r);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out += '|';
+            out += row[c];
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 class HostileWorkbooks : public ::testing::Test {
@@ -98,6 +126,37 @@ TEST_F(HostileWorkbooks, TextPastTheBudgetIsRefusedNamingTheFile) {
     }
 }
 
+TEST_F(HostileWorkbooks, DamagedXlsAnswersWithinAGigabyte) {
+    // A 6 KB file whose table of sectors loops took 3.7 GB before it failed; sheets declaring
+    // 1.25 GB of the library's cells were filled in whole.
+    struct Case {
+        const char* name;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"difat_loop.xls", "the workbook is damaged: its table of sectors runs in a loop"},
+        {"far_cells.xls", "the workbook is too large to read: its sheets span 78643210 cells"},
+        {"far_cells_undeclared.xls",
+         "the workbook is too large to read: its sheets span 78643210 cells"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/damaged_xls/" + c.name;
+        const std::string answer = run_capped([&] {
+            auto grid = read_sheet_rows(path, "Orders");
+            // The reader's own child processes count as well.
+            rusage self{}, children{};
+            getrusage(RUSAGE_SELF, &self);
+            getrusage(RUSAGE_CHILDREN, &children);
+            const long peak_kb = std::max(self.ru_maxrss, children.ru_maxrss);
+            return (grid.ok() ? std::string("read") : grid.error()) +
+                   (peak_kb <= (1L << 20) ? "" : " (peak " + std::to_string(peak_kb) + " KB)");
+        });
+        EXPECT_EQ(answer, "Could not open " + path + " as a spreadsheet: Xls error: " + c.detail);
+    }
+}
+
 TEST_F(HostileWorkbooks, RowsSpanningTheSheetStaySparse) {
     struct Case {
         const char* name;
@@ -113,6 +172,23 @@ TEST_F(HostileWorkbooks, RowsSpanningTheSheetStaySparse) {
                    ": " + std::string(last[0]) + std::string(last[1]) + std::string(last[16383]);
         });
         EXPECT_EQ(answer, std::to_string(c.rows) + " x 16384: az");
+    }
+}
+
+TEST(HostileWorkbookSheets, TwoHundredThousandSheetsAreLookedUpInLinearTime) {
+    // Comparing every sheet with every relationship took minutes here; a linear lookup takes
+    // well under a second, so a few seconds of processor time leave room for a slow build.
+    for (const char* name : {"orders.xlsx", "orders.xlsb", "orders.ods"}) {
+        SCOPED_TRACE(name);
+        const std::string path =
+            std::string(ZT_SOURCE_DIR) + "/tests/fixtures/workbook/many_sheets/" + name;
+        const std::string answer = run_in_child(
+            [&] {
+                auto grid = read_sheet_rows(path, "Orders");
+                return grid.ok() ? grid_text(*grid) : grid.error();
+            },
+            8);
+        EXPECT_EQ(answer, "order id|sku\nOD1|SKU-1\n");
     }
 }
 
