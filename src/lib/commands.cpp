@@ -26,7 +26,7 @@ using Args = const nlohmann::json&;
 
 Result<std::string> report_answer(Result<MarketplaceReport> report) {
     if (!report.ok()) return std::move(report).take_error();
-    return serialize_marketplace_report(std::move(report).value());
+    return marketplace_report_json(std::move(report).value());
 }
 
 Result<std::string> preview_answer(Result<ReportPreview> preview) {

@@ -241,7 +241,7 @@ std::optional<MultiSkuOrder> build_multi_sku_order(std::string_view order_id,
             if (it != line_of.end()) found = it->second;
         } else {
             for (std::size_t k = 0; k < lines.size(); ++k) {
-                if (lines[k].sku == row->sku) {
+                if (lines[k].sku.view() == std::string_view(row->sku)) {
                     found = k;
                     break;
                 }
