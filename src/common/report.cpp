@@ -1,6 +1,7 @@
 #include "common/report.hpp"
 
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "common/json_writer.hpp"
@@ -580,8 +581,21 @@ bool for_each_text(const MarketplaceReport& r, F&& text) {
 
 std::uint64_t report_text_json_bytes(const MarketplaceReport& report, std::uint64_t stop_after) {
     std::uint64_t bytes = 0;
+    // A long text shared by many records is read once.
+    std::unordered_map<const char*, std::pair<std::size_t, std::uint64_t>> long_texts;
     for_each_text(report, [&](std::string_view text) {
-        bytes += json_string_size(text);
+        if (text.size() < SharedText::kShareFrom) {
+            bytes += json_string_size(text);
+            return bytes <= stop_after;
+        }
+        auto [it, added] = long_texts.try_emplace(text.data(), text.size(), 0);
+        if (added) {
+            it->second.second = json_string_size(text);
+        } else if (it->second.first != text.size()) {
+            bytes += json_string_size(text);  // another text that starts at the same byte
+            return bytes <= stop_after;
+        }
+        bytes += it->second.second;
         return bytes <= stop_after;
     });
     return bytes;
