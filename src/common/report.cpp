@@ -604,16 +604,27 @@ std::uint64_t report_text_json_bytes(const MarketplaceReport& report, std::uint6
 Result<std::string> marketplace_report_json(MarketplaceReport&& report, std::uint64_t budget) {
     // An escape takes at most six bytes for one of the text: a report whose texts are short
     // enough for that is within the budget without reading them.
-    std::uint64_t raw = 0;
+    std::uint64_t texts = 0;
+    std::uint64_t count = 0;
     for_each_text(report, [&](std::string_view text) {
-        raw += text.size() + 2;
+        texts += text.size() + 2;
+        ++count;
         return true;
     });
-    if (raw > budget / 6 && report_text_json_bytes(report, budget) > budget) {
-        const MarketplaceReport discarded = std::move(report);
-        return fail(std::string(kReportTooLargeMessage));
+    if (texts > budget / 6) {
+        texts = report_text_json_bytes(report, budget);
+        if (texts > budget) {
+            const MarketplaceReport discarded = std::move(report);
+            return fail(std::string(kReportTooLargeMessage));
+        }
     }
-    return serialize_marketplace_report(std::move(report));
+    const MarketplaceReport consumed = std::move(report);
+    std::string out;
+    // Room for the whole answer up front (no record writes more than 256 bytes besides each of
+    // its texts): growing a buffer of hundreds of megabytes holds the old one and its copy at once.
+    out.reserve(texts + 256 * count + 8192);
+    serialize_marketplace_report(out, consumed);
+    return out;
 }
 
 std::string serialize_report_preview(ReportPreview&& preview) {

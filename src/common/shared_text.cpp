@@ -1,37 +1,32 @@
 #include "common/shared_text.hpp"
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace zt {
 
-SharedText::SharedText(std::string&& text) {
-    if (text.size() < kShareFrom) {
-        inline_ = std::move(text);
-        return;
-    }
-    auto owned = std::make_shared<const std::string>(std::move(text));
-    size_ = owned->size();
-    shared_ = std::shared_ptr<const char>(owned, owned->data());
-}
-
-SharedText::SharedText(const std::shared_ptr<const void>& owner, std::string_view text) {
-    if (text.size() < kShareFrom || owner == nullptr) {
-        assign(text);
-        return;
-    }
-    size_ = text.size();
-    shared_ = std::shared_ptr<const char>(owner, text.data());
-}
-
 void SharedText::assign(std::string_view text) {
     if (text.size() < kShareFrom) {
-        inline_.assign(text);
+        std::memcpy(bytes_.small, text.data(), text.size());
+        set_small(text.size());
         return;
     }
-    std::shared_ptr<char[]> bytes(new char[text.size()]);
-    std::memcpy(bytes.get(), text.data(), text.size());
-    size_ = text.size();
-    shared_ = std::shared_ptr<const char>(bytes, bytes.get());
+    void* memory = ::operator new(offsetof(Block, bytes) + text.size());
+    Block* block = new (memory) Block{{1}, {}};
+    std::memcpy(block->bytes, text.data(), text.size());
+    bytes_.long_text.block = block;
+    bytes_.long_text.size = text.size();
+    bytes_.small[kSmallSize] = kLong;
+}
+
+void SharedText::release() {
+    if (!is_long()) return;
+    Block* block = bytes_.long_text.block;
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
+    }
 }
 
 SharedText SharedTextSource::get(std::string_view text) {

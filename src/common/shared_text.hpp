@@ -1,13 +1,13 @@
 #pragma once
-// A text of the report record that copies cheaply. A short text is held inline, as a string
-// would hold it; a long one is held once and every copy shares it. A workbook can name one long
+// A text of the report record that copies cheaply. A short text is held inline; a long one is
+// held once and every copy shares it. A workbook can name one long
 // cell text from thousands of cells, and the analysis copies a row's texts into several lists:
 // shared, the text costs its bytes once however many records hold it.
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,28 +19,40 @@ namespace zt {
 
 class SharedText {
 public:
-    // Texts from this length on are shared rather than copied.
-    static constexpr std::size_t kShareFrom = 64;
+    // Texts from this length on are shared rather than held inline.
+    static constexpr std::size_t kShareFrom = 23;
 
-    SharedText() = default;
+    SharedText() noexcept { set_small(0); }
     SharedText(std::string_view text) { assign(text); }  // NOLINT: a text converts implicitly
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}  // NOLINT
     SharedText(const char* text) : SharedText(std::string_view(text)) {}         // NOLINT
-    SharedText(std::string&& text);                                              // NOLINT
-    // A text that lies in storage `owner` keeps alive; shared without a copy when long.
-    SharedText(const std::shared_ptr<const void>& owner, std::string_view text);
+    SharedText(const SharedText& other) noexcept : bytes_(other.bytes_) { retain(); }
+    SharedText(SharedText&& other) noexcept : bytes_(other.bytes_) { other.set_small(0); }
+    SharedText& operator=(const SharedText& other) noexcept {
+        SharedText copy(other);
+        swap(copy);
+        return *this;
+    }
+    SharedText& operator=(SharedText&& other) noexcept {
+        SharedText taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~SharedText() { release(); }
 
     std::string_view view() const {
-        return shared_ ? std::string_view(shared_.get(), size_) : std::string_view(inline_);
+        if (is_long()) return {bytes_.long_text.block->bytes, bytes_.long_text.size};
+        return {bytes_.small, static_cast<std::size_t>(bytes_.small[kSmallSize])};
     }
     operator std::string_view() const { return view(); }  // NOLINT
     std::string str() const { return std::string(view()); }
     const char* data() const { return view().data(); }
-    std::size_t size() const { return shared_ ? size_ : inline_.size(); }
+    std::size_t size() const { return view().size(); }
     bool empty() const { return size() == 0; }
     // Whether both hold the same stored copy (not merely equal bytes).
     bool shares_storage_with(const SharedText& other) const {
-        return shared_ != nullptr && shared_.get() == other.shared_.get() && size_ == other.size_;
+        return is_long() && other.is_long() &&
+               bytes_.long_text.block == other.bytes_.long_text.block;
     }
 
     // Against anything that reads as a text (another SharedText, a string, a literal, a view).
@@ -59,11 +71,31 @@ public:
     }
 
 private:
-    void assign(std::string_view text);
+    // A long text and the count of the texts that hold it.
+    struct Block {
+        std::atomic<std::size_t> holders;
+        char bytes[1];
+    };
+    static constexpr std::size_t kSmallSize = 23;  // the last byte: the length, or kLong
+    static constexpr char kLong = static_cast<char>(0x7f);
 
-    std::string inline_;                  // a short text; empty when shared_ holds it
-    std::shared_ptr<const char> shared_;  // a long text's first byte
-    std::size_t size_ = 0;                // the long text's length
+    bool is_long() const { return bytes_.small[kSmallSize] == kLong; }
+    void set_small(std::size_t size) { bytes_.small[kSmallSize] = static_cast<char>(size); }
+    void assign(std::string_view text);
+    void retain() {
+        if (is_long()) bytes_.long_text.block->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release();
+    void swap(SharedText& other) noexcept { std::swap(bytes_, other.bytes_); }
+
+    // 24 bytes: a short text inline with its length in the last byte, or a long text's block.
+    union Bytes {
+        char small[kSmallSize + 1];
+        struct {
+            Block* block;
+            std::size_t size;
+        } long_text;
+    } bytes_;
 };
 
 struct SharedTextHash {

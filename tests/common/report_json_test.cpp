@@ -344,7 +344,7 @@ TEST(ReportTextBudget, SharedTextCountsEveryTimeItIsWritten) {
     const zt::SharedText sku(std::string(1000, '\\'));
     zt::MarketplaceReport r;
     for (int i = 0; i < 3; ++i) r.leakage.unsettled_orders.push_back({"o", sku, "", "", 0, false});
-    r.sku_breakdown.push_back(zt::SkuRow{sku});
+    r.sku_breakdown.emplace_back().sku = sku;
     EXPECT_TRUE(r.sku_breakdown[0].sku.shares_storage_with(sku));
     EXPECT_EQ(zt::report_text_json_bytes(r) - zt::report_text_json_bytes(zt::MarketplaceReport{}),
               4 * 2002 + 3 * (3 + 2 + 2) + 2 + 2);
