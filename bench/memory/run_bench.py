@@ -71,7 +71,7 @@ def main():
                 seconds, peak, head = run(binary, {"id": 1, "cmd": command, "args": request_args})
                 print("  %-6s %-27s %7.2f s  peak %5.0f MB  %6.0f bytes per input byte  %s  %s"
                       % (label, command, seconds, peak / 1e6, peak / size,
-                         "within 1 GB" if peak <= GOAL else "OVER 1 GB", head[:70]))
+                         "within 1 GB" if peak <= GOAL else "OVER 1 GB", head[:70].strip()))
 
 
 if __name__ == "__main__":
