@@ -8,7 +8,7 @@ namespace zt {
 
 void SharedText::assign(std::string_view text) {
     if (text.size() < kShareFrom) {
-        std::memcpy(bytes_.small, text.data(), text.size());
+        if (!text.empty()) std::memcpy(bytes_.small, text.data(), text.size());  // data may be null
         set_small(text.size());
         return;
     }

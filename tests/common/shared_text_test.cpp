@@ -21,6 +21,7 @@ TEST(SharedText, LongTextsAreSharedByCopiesShortOnesHeldInline) {
     EXPECT_FALSE(t.shares_storage_with(s));
     EXPECT_EQ(t, short_text);
     EXPECT_TRUE(SharedText().empty());
+    EXPECT_TRUE(SharedText(std::string_view()).empty());  // a null view
     EXPECT_LT(SharedText("ab"), "b");
     EXPECT_EQ(SharedText(std::string(long_text)).view(), long_text);
 }

@@ -209,12 +209,15 @@ TEST(Dispatcher, RealCommandsWordTheirOutOfMemoryAnswers) {
         {"write_text_file",
          "Could not write /tmp/report.csv: there is not enough memory to write it."},
     };
-    ASSERT_EQ(command_table().size(), expected.size());
     for (const CommandEntry& entry : command_table()) {
         SCOPED_TRACE(entry.name);
-        ASSERT_NE(entry.out_of_memory, nullptr);
-        EXPECT_EQ(entry.out_of_memory(args), expected.at(entry.name));
+        ASSERT_NE(entry.out_of_memory, nullptr)
+            << "give the command's entry in src/lib/commands.cpp its out-of-memory answer";
+        const auto found = expected.find(entry.name);
+        ASSERT_NE(found, expected.end()) << "add the command's out-of-memory answer to this test";
+        EXPECT_EQ(entry.out_of_memory(args), found->second);
     }
+    EXPECT_EQ(command_table().size(), expected.size());
 }
 
 // The real table: each of the nine names reads its keys in order, refused before its body runs.
