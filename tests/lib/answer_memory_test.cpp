@@ -91,13 +91,38 @@ protected:
     }
 };
 
+nlohmann::json flipkart_args(const std::string& folder) {
+    return {{"ordersReportPath", fixture(folder + "orders.xlsx")},
+            {"settlementReportPaths", {fixture(folder + "settlement.xlsx")}},
+            {"adsReportPath", nullptr}};
+}
+
 // Three rows name one 300 MB SKU of backslashes: every unsettled order and the SKU table hold it,
 // and escaped it would make an answer of 2.4 GB.
 TEST_F(AnswerMemory, LongSharedTextIsRefusedBeforeTheAnswerIsBuilt) {
-    const nlohmann::json flipkart = {{"ordersReportPath", fixture("orders.xlsx")},
-                                     {"settlementReportPaths", {fixture("settlement.xlsx")}},
-                                     {"adsReportPath", nullptr}};
-    EXPECT_EQ(run_capped("parse_flipkart_reports", flipkart, kCap), kReportTooLargeMessage);
+    EXPECT_EQ(run_capped("parse_flipkart_reports", flipkart_args(""), kCap),
+              kReportTooLargeMessage);
+}
+
+// Two rows name a 130 MB SKU: an answer of 780 MB, within the budget. With a gigabyte beyond the
+// start it is built; with less, the memory that runs out on the way is answered in the command's
+// own words (the sheet itself still reads).
+TEST_F(AnswerMemory, AnswerWithinTheBudgetIsBuiltOrMemoryRunningOutIsWorded) {
+    const struct {
+        unsigned long long extra;
+        const char* answer;
+    } cases[] = {
+        {1ull << 30, "ok {\"marketplace\":\"flipkart\",\"ordersProcessed\":2,"},
+        {600ull << 20,
+         "Failed to parse the reports: there is not enough memory to read the orders and "
+         "settlement reports."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra >> 20);
+        const std::string answer =
+            run_capped("parse_flipkart_reports", flipkart_args("within_budget/"), c.extra);
+        EXPECT_EQ(answer.substr(0, std::string(c.answer).size()), c.answer);
+    }
 }
 
 }  // namespace
