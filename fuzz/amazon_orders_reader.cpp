@@ -1,5 +1,7 @@
 // libFuzzer harness: the Amazon orders report reader and the orders preview's recognition over
-// arbitrary bytes, read as one buffer and streamed in small chunks; both must agree.
+// arbitrary bytes, read as one buffer and streamed in small chunks; both must agree. The orders
+// then go on to the report's answer, against a transaction report with no rows, so that every
+// order's texts reach it.
 
 #include <unistd.h>
 
@@ -9,7 +11,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "fuzz/fuzz_report.hpp"
+#include "parser/amazon_report.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
 
@@ -59,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto classes =
         zt::classify_order_statuses(from_text->first_status, from_text->counted_order_ids);
     if (classes.size() != from_text->first_status.size()) std::abort();
+    zt::fuzz::answer_report(
+        zt::assemble_amazon_report(std::move(from_text).value(), zt::TransactionTotals{}));
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes the workbook harnesses' seed corpora from the workbook fixtures, and the request
-harnesses' corpora.
+"""Writes the workbook harnesses' seed corpora from the workbook fixtures (the Flipkart report
+harness's from the Flipkart ones), and the request harnesses' corpora.
 
 Besides each fixture as it is, a copy with every member stored uncompressed lets the fuzzer's
 mutations reach the XML and records instead of dying in the deflate stream. The request seeds
@@ -27,6 +27,11 @@ SEEDS = {
     "workbook_xls_records": ["same_content/orders.xls"] + DAMAGED_XLS,
 }
 
+# Orders workbooks read as far as the report's answer.
+FLIPKART = os.path.join(HERE, "..", "tests", "fixtures", "flipkart")
+FLIPKART_SEEDS = {
+    "flipkart_orders_report": ["worked_example/orders.xlsx", "headers_not_named/orders.xlsx"],
+}
 
 DEEP = 100_000
 REQUESTS = {
@@ -62,8 +67,23 @@ def write_requests():
                 f.write(text)
 
 
+def copy_stored(src, dst):
+    """A copy with every member stored uncompressed, for mutations to reach the XML."""
+    with zipfile.ZipFile(src) as s, zipfile.ZipFile(dst, "w", zipfile.ZIP_STORED) as d:
+        for item in s.infolist():
+            if item.filename not in SKIP:
+                d.writestr(item.filename, s.read(item.filename))
+
+
 def main():
     write_requests()
+    for harness, files in FLIPKART_SEEDS.items():
+        out = os.path.join(HERE, "seeds", harness)
+        os.makedirs(out, exist_ok=True)
+        for rel in files:
+            base = rel.split("/")[0]
+            shutil.copyfile(os.path.join(FLIPKART, rel), os.path.join(out, f"{base}.xlsx"))
+            copy_stored(os.path.join(FLIPKART, rel), os.path.join(out, f"{base}_stored.xlsx"))
     for harness, files in SEEDS.items():
         out = os.path.join(HERE, "seeds", harness)
         os.makedirs(out, exist_ok=True)
@@ -76,11 +96,7 @@ def main():
             src = os.path.join(FIXTURES, rel)
             shutil.copyfile(src, os.path.join(out, f"{base}.{ext}"))
             if ext not in ("xls",):
-                with zipfile.ZipFile(src) as s, zipfile.ZipFile(
-                        os.path.join(out, f"{base}_stored.{ext}"), "w", zipfile.ZIP_STORED) as d:
-                    for item in s.infolist():
-                        if item.filename not in SKIP:
-                            d.writestr(item.filename, s.read(item.filename))
+                copy_stored(src, os.path.join(out, f"{base}_stored.{ext}"))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace zt::platform {
@@ -98,6 +100,10 @@ bool is_optional(ArgKind kind) {
 
 }  // namespace
 
+std::string out_of_memory_refusal(std::string_view command) {
+    return "command " + std::string(command) + " failed: there is not enough memory to run it.";
+}
+
 Answer run_plugin_command(const PluginCommand& command, const Call& call) {
     const Request& request = call.request;
     if (auto refusal =
@@ -106,6 +112,10 @@ Answer run_plugin_command(const PluginCommand& command, const Call& call) {
     }
     try {
         return command.fn(call);
+    } catch (const std::bad_alloc&) {
+        return answer_error(out_of_memory_refusal(request.name));
+    } catch (const std::length_error&) {
+        return answer_error(out_of_memory_refusal(request.name));
     } catch (const std::exception& error) {
         return answer_error("command " + request.name + " failed: " + error.what());
     }
@@ -225,7 +235,13 @@ struct Router::State {
         std::string_view name = request.name;
         if (!name.starts_with(plugin_prefix)) {
             std::optional<Answer> answer;
-            if (program) answer = program(request);
+            try {
+                if (program) answer = program(request);
+            } catch (const std::bad_alloc&) {
+                answer = answer_error(out_of_memory_refusal(name));
+            } catch (const std::length_error&) {
+                answer = answer_error(out_of_memory_refusal(name));
+            }
             respond(answer ? std::move(*answer) : answer_error(not_found_text(name)));
             return;
         }
@@ -294,7 +310,14 @@ void Router::invoke_decoded(Decode decode, Respond respond) {
     std::shared_ptr<State> state = state_;
     state->run_on_worker(
         [state, decode = std::move(decode), respond = std::move(respond)]() mutable {
-            Result<Request> decoded = decode();
+            // On a worker thread an escaping exception would end the program.
+            Result<Request> decoded =
+                fail("The call could not be read: there is not enough memory to read it.");
+            try {
+                decoded = decode();
+            } catch (const std::bad_alloc&) {
+            } catch (const std::length_error&) {
+            }
             if (!decoded) {
                 state->host.post_to_main([respond = std::move(respond),
                                           answer = answer_error(decoded.error())]() mutable {

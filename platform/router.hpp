@@ -115,8 +115,13 @@ struct PluginCommand {
     std::vector<ArgSpec> args = {};
 };
 
-// Checks the command's arguments, then runs it on the calling thread: the refusal, the answer, or
-// "command {request name} failed: {what}" for an exception.
+// "command {name} failed: there is not enough memory to run it.", for a command that has no
+// report to name.
+std::string out_of_memory_refusal(std::string_view command);
+
+// Checks the command's arguments, then runs it on the calling thread: the refusal, the answer,
+// out_of_memory_refusal for an allocation failure, or "command {request name} failed: {what}"
+// for any other exception.
 Answer run_plugin_command(const PluginCommand& command, const Call& call);
 
 struct Plugin {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/parse.hpp"
+#include "common/report.hpp"
 #include "parser/amazon_report.hpp"
 #include "platform/huge_pages.hpp"
 
@@ -77,7 +78,13 @@ int main(int argc, char** argv) {
     zt::MarketplaceReport report =
         zt::assemble_amazon_report(std::move(orders).value(), std::move(payments).value());
     const double analysis_seconds = since(mark);
-    const std::string json = zt::serialize_marketplace_report(std::move(report));
+    // As the command answers it: the text budget checked, then the JSON written.
+    auto answer = zt::marketplace_report_json(std::move(report));
+    if (!answer.ok()) {
+        std::fprintf(stderr, "%s\n", answer.error().c_str());
+        return 1;
+    }
+    const std::string json = std::move(answer).value();
     const double json_seconds = since(mark);
 
     if (argc == 4) {

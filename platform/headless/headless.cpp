@@ -3,6 +3,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/bridge.hpp"
@@ -84,14 +85,23 @@ Plugin headless_event_plugin() {
 }
 
 std::string answer_line(const Json& id, const Answer& answer) {
-    std::string line = "{\"id\":" + json_text(id);
+    std::ostringstream line;
+    write_answer_line(line, id, answer);
+    std::string text = std::move(line).str();
+    text.pop_back();  // the line break
+    return text;
+}
+
+void write_answer_line(std::ostream& out, const Json& id, const Answer& answer) {
+    out << "{\"id\":" << json_text(id);
     if (answer.ok) {
-        line += ",\"ok\":true,\"value\":" + answer.text;
+        // A value may be a report of hundreds of megabytes: written as it is, never copied.
+        out << ",\"ok\":true,\"value\":";
+        out.write(answer.text.data(), static_cast<std::streamsize>(answer.text.size()));
     } else {
-        line += ",\"ok\":false,\"error\":" + json_text(answer.text);
+        out << ",\"ok\":false,\"error\":" << json_text(answer.text);
     }
-    line += '}';
-    return line;
+    out << "}\n";
 }
 
 int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& out,
@@ -128,7 +138,9 @@ int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& ou
             });
             host.pump_until([&] { return answered; });
         }
-        out << answer_line(id, answer) << '\n' << std::flush;
+        write_answer_line(out, id, answer);
+        answer = Answer{};
+        out << std::flush;
     }
     router.shutdown();
     return 0;

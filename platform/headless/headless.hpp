@@ -44,5 +44,7 @@ int serve(Router& router, HeadlessHost& host, std::istream& in, std::ostream& ou
 
 // The answer line for one request line (without the line break); exposed for tests.
 std::string answer_line(const Json& id, const Answer& answer);
+// The same line with its line break, written straight to `out`.
+void write_answer_line(std::ostream& out, const Json& id, const Answer& answer);
 
 }  // namespace zt::platform::headless

@@ -185,4 +185,46 @@ void json_append_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+std::size_t json_string_size(std::string_view text) {
+    std::size_t size = 2;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++size;
+            ++p;
+            continue;
+        }
+        if (c >= 0x80) {
+            std::size_t bad = 0;
+            const std::size_t length = utf8_sequence(p, end, bad);
+            if (length != 0) {
+                size += length;
+                p += length;
+            } else {
+                size += kReplacement.size();
+                p += bad;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+            case '\\':
+            case '\b':
+            case '\t':
+            case '\n':
+            case '\f':
+            case '\r':
+                size += 2;
+                break;
+            default:
+                size += 6;
+                break;
+        }
+        ++p;
+    }
+    return size;
+}
+
 }  // namespace zt

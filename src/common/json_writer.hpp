@@ -2,6 +2,7 @@
 // A one-pass compact JSON writer straight into a byte buffer, with the report's exact number
 // layout. No document tree: callers write keys and values in the order they want them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ void json_append_f64(std::string& out, double value);
 // as is. Invalid UTF-8 is replaced by U+FFFD, one per maximal ill-formed subpart (the Unicode
 // recommendation), so the output is always valid UTF-8.
 void json_append_string(std::string& out, std::string_view text);
+// The bytes json_append_string appends for `text`, quotes included, without writing them.
+std::size_t json_string_size(std::string_view text);
 
 void json_append_u64(std::string& out, std::uint64_t value);
 void json_append_i64(std::string& out, std::int64_t value);

@@ -1,6 +1,7 @@
 #include "common/report.hpp"
 
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "common/json_writer.hpp"
@@ -515,6 +516,113 @@ std::string serialize_marketplace_report(MarketplaceReport&& report) {
     const MarketplaceReport consumed = std::move(report);
     std::string out;
     out.reserve(128);
+    serialize_marketplace_report(out, consumed);
+    return out;
+}
+
+namespace {
+
+// Calls text(view) for every text the report's JSON writes, keys aside, in no set order; stops
+// early once it answers false.
+template <class F>
+bool for_each_text(const MarketplaceReport& r, F&& text) {
+    const auto optional = [&](const std::optional<std::string>& value) {
+        return !value || text(std::string_view(*value));
+    };
+    const auto range = [&](const DateRange& value) {
+        return optional(value.start) && optional(value.end);
+    };
+    const auto lines = [&](const ChargeSummary& summary) {
+        for (const ResultLine& line : summary.lines) {
+            if (!text(line.key) || !text(line.label)) return false;
+        }
+        return true;
+    };
+    if (!text(r.marketplace) || !range(r.orders_date_range) || !optional(r.orders_month) ||
+        !range(r.date_range) || !optional(r.coverage.suggested_payments_end) ||
+        !optional(r.coverage.suggested_payments_start) || !lines(r.fees) ||
+        !lines(r.other_charges)) {
+        return false;
+    }
+    for (const UnsettledOrder& o : r.leakage.unsettled_orders) {
+        if (!text(o.order_id) || !text(o.sku) || !text(o.purchase_date) || !text(o.status)) {
+            return false;
+        }
+    }
+    for (const FeeOutlier& o : r.leakage.fee_outliers) {
+        if (!text(o.order_id) || !text(o.sku)) return false;
+    }
+    for (const SkuRow& row : r.sku_breakdown) {
+        if (!text(row.sku) || !text(row.product_name) || !text(row.asin)) return false;
+    }
+    for (const StateRow& row : r.state_breakdown) {
+        if (!text(row.state)) return false;
+    }
+    for (const MultiSkuOrder& order : r.multi_sku_orders) {
+        if (!text(order.order_id) || !text(order.status)) return false;
+        for (const MultiSkuLine& line : order.lines) {
+            if (!text(line.sku) || !text(line.product_name) || !text(line.asin)) return false;
+        }
+    }
+    const FormatCheck& check = r.format_check;
+    for (const FormatIssue& issue : check.missing_columns) {
+        if (!text(issue.report) || !text(issue.column) || !text(issue.consequence)) return false;
+    }
+    for (const UnknownColumn& column : check.unknown_columns) {
+        if (!text(column.report) || !text(column.column)) return false;
+    }
+    for (const UnrecognisedCharge& charge : check.unrecognised_charges) {
+        if (!text(charge.row_type) || !text(charge.description)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t report_text_json_bytes(const MarketplaceReport& report, std::uint64_t stop_after) {
+    std::uint64_t bytes = 0;
+    // A long text shared by many records is read once.
+    std::unordered_map<const char*, std::pair<std::size_t, std::uint64_t>> long_texts;
+    for_each_text(report, [&](std::string_view text) {
+        if (text.size() < SharedText::kShareFrom) {
+            bytes += json_string_size(text);
+            return bytes <= stop_after;
+        }
+        auto [it, added] = long_texts.try_emplace(text.data(), text.size(), 0);
+        if (added) {
+            it->second.second = json_string_size(text);
+        } else if (it->second.first != text.size()) {
+            bytes += json_string_size(text);  // another text that starts at the same byte
+            return bytes <= stop_after;
+        }
+        bytes += it->second.second;
+        return bytes <= stop_after;
+    });
+    return bytes;
+}
+
+Result<std::string> marketplace_report_json(MarketplaceReport&& report, std::uint64_t budget) {
+    // An escape takes at most six bytes for one of the text: a report whose texts are short
+    // enough for that is within the budget without reading them.
+    std::uint64_t texts = 0;
+    std::uint64_t count = 0;
+    for_each_text(report, [&](std::string_view text) {
+        texts += text.size() + 2;
+        ++count;
+        return true;
+    });
+    if (texts > budget / 6) {
+        texts = report_text_json_bytes(report, budget);
+        if (texts > budget) {
+            const MarketplaceReport discarded = std::move(report);
+            return fail(std::string(kReportTooLargeMessage));
+        }
+    }
+    const MarketplaceReport consumed = std::move(report);
+    std::string out;
+    // Room for the whole answer up front (no record writes more than 256 bytes besides each of
+    // its texts): growing a buffer of hundreds of megabytes holds the old one and its copy at once.
+    out.reserve(texts + 256 * count + 8192);
     serialize_marketplace_report(out, consumed);
     return out;
 }

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.hpp"
+#include "common/shared_text.hpp"
+
 namespace zt {
 
 struct OrderCounts {
@@ -78,17 +81,17 @@ struct RefundSummary {
 };
 
 struct UnsettledOrder {
-    std::string order_id;  // "orderId"
-    std::string sku;
+    SharedText order_id;  // "orderId"
+    SharedText sku;
     std::string purchase_date;  // "purchaseDate", "%Y-%m-%d"; may be empty on the Flipkart path
-    std::string status;         // the report's own status wording
+    SharedText status;          // the report's own status wording
     double item_price = 0.0;    // "itemPrice"
     bool price_is_estimated = false;  // "priceIsEstimated": itemPrice is the SKU's average price
 };
 
 struct FeeOutlier {
-    std::string order_id;  // "orderId"
-    std::string sku;
+    SharedText order_id;  // "orderId"
+    SharedText sku;
     double fee_charged = 0.0;  // "feeCharged"
     double typical_fee = 0.0;  // "typicalFee"
     double excess = 0.0;       // fee charged minus typical fee
@@ -107,9 +110,9 @@ struct RecoverableSummary {
 };
 
 struct SkuRow {
-    std::string sku;
-    std::string product_name;           // "productName"
-    std::string asin;                   // the ASIN on Amazon, the FSN on Flipkart
+    SharedText sku;
+    SharedText product_name;            // "productName"
+    SharedText asin;                    // the ASIN on Amazon, the FSN on Flipkart
     std::int64_t units_sold = 0;        // "unitsSold"
     double gross_item_sales = 0.0;      // "grossItemSales"
     double net_product_sales = 0.0;     // "netProductSales"
@@ -137,15 +140,15 @@ struct StateRow {
 };
 
 struct MultiSkuLine {
-    std::string sku;
-    std::string product_name;  // "productName"
-    std::string asin;
+    SharedText sku;
+    SharedText product_name;  // "productName"
+    SharedText asin;
     std::int64_t units = 0;
 };
 
 struct MultiSkuOrder {
-    std::string order_id;  // "orderId"
-    std::string status;
+    SharedText order_id;  // "orderId"
+    SharedText status;
     double settlement = 0.0;          // net amount settled for the order
     std::vector<MultiSkuLine> lines;  // sorted by sku (sort_multi_sku_lines_by_sku)
 };
@@ -261,6 +264,23 @@ std::string amounts_too_large_message(std::string_view report);
 
 // Compact JSON, keys in declaration order, every field present. The record is consumed.
 std::string serialize_marketplace_report(MarketplaceReport&& report);
+
+// The most bytes the texts of one report may take in its JSON, quotes and escapes included: the
+// answer is built whole in memory, and a few short cells naming one long text many times over
+// would otherwise ask for gigabytes.
+inline constexpr std::uint64_t kReportTextBudget = std::uint64_t{1} << 30;
+inline constexpr std::string_view kReportTooLargeMessage =
+    "The report is too large to show: its texts add up to more than 1 GB.";
+
+// The bytes the report's texts take in its JSON (json_string_size of each written text); counting
+// stops once past `stop_after`, answering a figure above it.
+std::uint64_t report_text_json_bytes(const MarketplaceReport& report,
+                                     std::uint64_t stop_after = UINT64_MAX);
+
+// serialize_marketplace_report, or kReportTooLargeMessage when the texts pass `budget`; nothing
+// large is built then.
+Result<std::string> marketplace_report_json(MarketplaceReport&& report,
+                                            std::uint64_t budget = kReportTextBudget);
 std::string serialize_report_preview(ReportPreview&& preview);
 
 // One writer per record: each appends one JSON object to `out`.

@@ -31,7 +31,7 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
                                             const SettlementTotals& totals) {
     ViewMap<SkuOrderTally> tallies;
     ViewMap<SkuListing> listings;
-    std::vector<std::string_view> skus;  // first-seen order: orders side, then settlement side
+    std::vector<const SharedText*> skus;  // first-seen order: orders side, then settlement side
     ViewSet orders_seen;
     orders_seen.reserve(orders.size());
     for (const FlipkartOrder& row : orders) {
@@ -42,7 +42,7 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
         }
         if (row.sku.empty()) continue;
         auto [it, added] = tallies.try_emplace(row.sku);
-        if (added) skus.push_back(row.sku);
+        if (added) skus.push_back(&row.sku);
         SkuOrderTally& t = it->second;
         if (first_of_order) {
             add(t.orders_total, 1);
@@ -61,17 +61,17 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
         }
     }
     for (const auto& [sku, settlement] : totals.sku_totals) {
-        if (tallies.find(sku) == tallies.end()) skus.push_back(sku);
+        if (tallies.find(sku) == tallies.end()) skus.push_back(&sku);
     }
 
     std::vector<SkuRow> rows;
     rows.reserve(skus.size());
-    for (std::string_view sku : skus) {
-        auto tally = tallies.find(sku);
-        auto settlement = totals.sku_totals.find(sku);
-        auto listing = listings.find(sku);
+    for (const SharedText* sku : skus) {
+        auto tally = tallies.find(*sku);
+        auto settlement = totals.sku_totals.find(sku->view());
+        auto listing = listings.find(*sku);
         rows.push_back(
-            flipkart_sku_row(sku, tally == tallies.end() ? nullptr : &tally->second,
+            flipkart_sku_row(*sku, tally == tallies.end() ? nullptr : &tally->second,
                              settlement == totals.sku_totals.end() ? nullptr : &settlement->second,
                              listing == listings.end() ? nullptr : &listing->second));
     }
@@ -79,12 +79,12 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
     return rows;
 }
 
-SkuRow flipkart_sku_row(std::string_view sku, const SkuOrderTally* tally,
+SkuRow flipkart_sku_row(const SharedText& sku, const SkuOrderTally* tally,
                         const SkuSettlement* settlement, const SkuListing* listing) {
     const SkuOrderTally t = tally ? *tally : SkuOrderTally{};
     const SkuSettlement s = settlement ? *settlement : SkuSettlement{};
     SkuRow row;
-    row.sku = std::string(sku);
+    row.sku = sku;
     if (listing) {
         row.product_name = listing->product_title;
         row.asin = listing->fsn;
@@ -125,7 +125,7 @@ std::vector<MultiSkuOrder> build_flipkart_multi_sku_orders(const std::vector<Fli
     return result;
 }
 
-std::optional<MultiSkuOrder> flipkart_multi_sku_order(std::string_view order_id,
+std::optional<MultiSkuOrder> flipkart_multi_sku_order(const SharedText& order_id,
                                                       const std::vector<const FlipkartOrder*>& rows,
                                                       const SettlementTotals& totals) {
     struct SkuUnits {
@@ -134,20 +134,20 @@ std::optional<MultiSkuOrder> flipkart_multi_sku_order(std::string_view order_id,
     };
     // An order usually holds a few SKUs, found by a scan; a long one gets an index.
     constexpr std::size_t kScanLimit = 16;
-    std::vector<std::pair<std::string_view, SkuUnits>> skus;
+    std::vector<std::pair<const SharedText*, SkuUnits>> skus;
     ViewMap<std::size_t> position;
     for (const FlipkartOrder* row : rows) {
         std::size_t at = skus.size();
         if (skus.size() <= kScanLimit) {
             for (std::size_t i = 0; i < skus.size(); ++i) {
-                if (skus[i].first == row->sku) {
+                if (skus[i].first->view() == row->sku.view()) {
                     at = i;
                     break;
                 }
             }
         } else {
             if (position.empty()) {
-                for (std::size_t i = 0; i < skus.size(); ++i) position.emplace(skus[i].first, i);
+                for (std::size_t i = 0; i < skus.size(); ++i) position.emplace(*skus[i].first, i);
             }
             auto found = position.find(row->sku);
             if (found != position.end()) at = found->second;
@@ -157,26 +157,26 @@ std::optional<MultiSkuOrder> flipkart_multi_sku_order(std::string_view order_id,
             continue;
         }
         if (!position.empty()) position.emplace(row->sku, skus.size());
-        skus.push_back({row->sku, SkuUnits{row, row->quantity}});
+        skus.push_back({&row->sku, SkuUnits{row, row->quantity}});
     }
     if (skus.size() < 2) return std::nullopt;
 
     MultiSkuOrder order;
-    order.order_id = std::string(order_id);
+    order.order_id = order_id;
     order.status = rows.front()->status;
-    auto settled = totals.order_settlement.find(order_id);
+    auto settled = totals.order_settlement.find(order_id.view());
     order.settlement = settled == totals.order_settlement.end() ? 0.0 : settled->second;
     order.lines.reserve(skus.size());
     for (const auto& [sku, units] : skus) {
-        order.lines.push_back(flipkart_multi_sku_line(sku, *units.first_row, units.units));
+        order.lines.push_back(flipkart_multi_sku_line(*sku, *units.first_row, units.units));
     }
     sort_multi_sku_lines_by_sku(order.lines);
     return order;
 }
 
-MultiSkuLine flipkart_multi_sku_line(std::string_view sku, const FlipkartOrder& first_row,
+MultiSkuLine flipkart_multi_sku_line(const SharedText& sku, const FlipkartOrder& first_row,
                                      std::int64_t units) {
-    return MultiSkuLine{std::string(sku), first_row.product_title, first_row.fsn, units};
+    return MultiSkuLine{sku, first_row.product_title, first_row.fsn, units};
 }
 
 std::vector<UnsettledOrder> build_flipkart_unsettled_orders(

@@ -29,8 +29,8 @@ struct SkuOrderTally {
 
 // The first orders row of a SKU, whatever its status.
 struct SkuListing {
-    std::string product_title;
-    std::string fsn;
+    SharedText product_title;
+    SharedText fsn;
 };
 
 // The class of an order row, with the settlement reports' returns lifting it.
@@ -41,7 +41,7 @@ std::vector<SkuRow> build_flipkart_sku_rows(const std::vector<FlipkartOrder>& or
                                             const SettlementTotals& totals);
 
 // Any of the three may be absent (null), giving zeros or empty texts.
-SkuRow flipkart_sku_row(std::string_view sku, const SkuOrderTally* tally,
+SkuRow flipkart_sku_row(const SharedText& sku, const SkuOrderTally* tally,
                         const SkuSettlement* settlement, const SkuListing* listing);
 
 // The orders with two or more distinct SKUs (the empty one counting), sorted by order id.
@@ -49,11 +49,11 @@ std::vector<MultiSkuOrder> build_flipkart_multi_sku_orders(const std::vector<Fli
                                                            const SettlementTotals& totals);
 
 // One order's rows in sheet order; none unless they hold two or more distinct SKUs.
-std::optional<MultiSkuOrder> flipkart_multi_sku_order(std::string_view order_id,
+std::optional<MultiSkuOrder> flipkart_multi_sku_order(const SharedText& order_id,
                                                       const std::vector<const FlipkartOrder*>& rows,
                                                       const SettlementTotals& totals);
 
-MultiSkuLine flipkart_multi_sku_line(std::string_view sku, const FlipkartOrder& first_row,
+MultiSkuLine flipkart_multi_sku_line(const SharedText& sku, const FlipkartOrder& first_row,
                                      std::int64_t units);
 
 // Orders whose first row that is not cancelled is returned, delivered or in transit (by its own

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "common/saturating.hpp"
 #include "common/workbook.hpp"
@@ -97,7 +98,8 @@ Result<MarketplaceReport> parse_flipkart_reports(
     {
         auto grid = read_sheet_rows(orders_report_path, "Orders");
         if (!grid.ok()) return std::move(grid).take_error();
-        auto read = read_flipkart_orders(*grid);
+        auto read = or_out_of_memory([&] { return read_flipkart_orders(*grid); },
+                                     out_of_memory_reason("orders report"));
         if (!read.ok()) return fail("Failed to parse the orders report: " + read.error());
         sheet = std::move(read).value();
     }
@@ -109,14 +111,18 @@ Result<MarketplaceReport> parse_flipkart_reports(
         for (const std::string& path : settlement_paths) {
             auto grid = read_sheet_rows(path, "Orders");
             if (!grid.ok()) return std::move(grid).take_error();
-            auto read = read_flipkart_settlement(*grid, totals, seen);
+            auto read =
+                or_out_of_memory([&] { return read_flipkart_settlement(*grid, totals, seen); },
+                                 out_of_memory_reason("settlement report"));
             if (!read.ok()) return fail("Failed to parse " + path + ": " + read.error());
         }
     }
 
     const bool settlement_non_finite = settlement_cells.seen();
     const NonFiniteAmountWatch ads_cells;
-    auto ad_spend = flipkart_ad_spend(ads_report_path);
+    auto ad_spend =
+        or_out_of_memory([&] { return flipkart_ad_spend(ads_report_path); },
+                         out_of_memory_message("Failed to parse the ads report", "ads report"));
     if (!ad_spend.ok()) return std::move(ad_spend).take_error();
     // Finite amounts that added up past the range of a double would reach the page as null,
     // which it shows as zero. A figure that a cell such as "inf" made non-finite stays as it is.

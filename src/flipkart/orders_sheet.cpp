@@ -52,13 +52,14 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
     sheet.orders.reserve(grid.row_count() - *header_row - 1);
     sheet.active_order_ids.reserve(sheet.orders.capacity());
     std::string status_buffer;
+    SharedTextSource texts;
     for (std::size_t r = *header_row + 1; r < grid.row_count(); ++r) {
         const TextGrid::Row row = grid.row(r);
         const std::string_view order_id = cell(row, columns.order_id);
         if (order_id.empty()) continue;
         FlipkartOrder order;
-        order.order_id = order_id;
-        order.status = cell(row, columns.status);
+        order.order_id = texts.get(order_id);
+        order.status = texts.get(cell(row, columns.status));
         order.cancelled = is_cancelled_status(order.status, status_buffer);
         order.date = parse_report_date(cell(row, columns.date));
         if (order.date) {
@@ -68,9 +69,9 @@ Result<FlipkartOrderSheet> read_flipkart_orders(const TextGrid& grid) {
             count = saturating_add(count, std::uint64_t{1});
         }
         if (!order.cancelled) sheet.active_order_ids.insert(order.order_id);
-        order.sku = cell(row, columns.sku);
-        order.fsn = cell(row, columns.fsn);
-        order.product_title = cell(row, columns.title);
+        order.sku = texts.get(cell(row, columns.sku));
+        order.fsn = texts.get(cell(row, columns.fsn));
+        order.product_title = texts.get(cell(row, columns.title));
         order.quantity = flipkart_quantity(parse_amount(cell(row, columns.quantity)));
         sheet.orders.push_back(std::move(order));
     }

@@ -14,21 +14,23 @@
 #include "common/header.hpp"
 #include "common/parse.hpp"
 #include "common/result.hpp"
+#include "common/shared_text.hpp"
 #include "common/text_grid.hpp"
 
 namespace zt {
 
-using FlipkartTextSet = std::unordered_set<std::string, HeaderKeyHash, std::equal_to<>>;
+// Texts of a sheet are shared, not copied: a long cell text that many rows name is held once.
+using FlipkartTextSet = std::unordered_set<SharedText, SharedTextHash, std::equal_to<>>;
 using FlipkartMonthCounts =
     std::unordered_map<std::string, std::uint64_t, HeaderKeyHash, std::equal_to<>>;
 
 // One order item (one sheet row).
 struct FlipkartOrder {
-    std::string order_id;  // never empty
-    std::string sku;
-    std::string fsn;
-    std::string product_title;
-    std::string status;  // as written in the sheet
+    SharedText order_id;  // never empty
+    SharedText sku;
+    SharedText fsn;
+    SharedText product_title;
+    SharedText status;  // as written in the sheet
     std::optional<DateTime> date;
     std::int64_t quantity = 1;  // at least 1
     bool cancelled = false;     // is_cancelled_status(status)

@@ -66,10 +66,9 @@ std::string_view cell(const TextGrid::Row& row, std::optional<std::size_t> colum
 }
 
 template <class Map>
-auto& entry(Map& map, std::string_view key) {
+auto& entry(Map& map, std::string_view key, SharedTextSource& texts) {
     auto found = map.find(key);
-    if (found == map.end())
-        found = map.emplace(std::string(key), typename Map::mapped_type{}).first;
+    if (found == map.end()) found = map.emplace(texts.get(key), typename Map::mapped_type{}).first;
     return found->second;
 }
 
@@ -101,13 +100,14 @@ Result<void> read_flipkart_settlement(const TextGrid& grid, SettlementTotals& to
     totals.settlement_order_ids.reserve(totals.settlement_order_ids.size() + rows);
     totals.order_settlement.reserve(totals.order_settlement.size() + rows);
 
+    SharedTextSource texts;
     for (std::size_t r = *header_row + 1; r < grid.row_count(); ++r) {
         const TextGrid::Row row = grid.row(r);
         const std::string_view order_id = cell(row, columns.order_id);
         const std::string_view item_id = cell(row, columns.item_id);
         if (order_id.empty() && item_id.empty()) continue;
-        SettlementRowKey key{std::string(cell(row, columns.neft_id)),
-                             std::string(item_id.empty() ? order_id : item_id)};
+        SettlementRowKey key{texts.get(cell(row, columns.neft_id)),
+                             texts.get(item_id.empty() ? order_id : item_id)};
         if (!seen.insert(std::move(key)).second) continue;
 
         totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
@@ -128,15 +128,15 @@ Result<void> read_flipkart_settlement(const TextGrid& grid, SettlementTotals& to
         for (std::size_t f = 0; f < FLIPKART_FEE_COLUMNS.size(); ++f) {
             const double fee = amount(row, columns.fees[f]);
             if (fee == 0.0) continue;  // a NaN fee is kept
-            entry(totals.fee_totals, FLIPKART_FEE_COLUMNS[f].key) += std::fabs(fee);
+            entry(totals.fee_totals, FLIPKART_FEE_COLUMNS[f].key, texts) += std::fabs(fee);
             fee_sum += std::fabs(fee);
         }
 
         if (!order_id.empty()) {
             if (totals.settlement_order_ids.find(order_id) == totals.settlement_order_ids.end()) {
-                totals.settlement_order_ids.emplace(order_id);
+                totals.settlement_order_ids.emplace(texts.get(order_id));
             }
-            entry(totals.order_settlement, order_id) += bank;
+            entry(totals.order_settlement, order_id, texts) += bank;
         }
 
         const std::string_view sku = cell(row, columns.seller_sku);
@@ -146,10 +146,10 @@ Result<void> read_flipkart_settlement(const TextGrid& grid, SettlementTotals& to
             to_lower(cell(row, columns.return_status)).find("return") != std::string::npos;
         if (returned && !order_id.empty() &&
             totals.returned_order_ids.find(order_id) == totals.returned_order_ids.end()) {
-            totals.returned_order_ids.emplace(order_id);
+            totals.returned_order_ids.emplace(texts.get(order_id));
         }
         if (!sku.empty()) {
-            SkuSettlement& s = entry(totals.sku_totals, sku);
+            SkuSettlement& s = entry(totals.sku_totals, sku, texts);
             s.sale_amount += sale;
             s.fee_sum += fee_sum;
             if (returned) {

@@ -52,8 +52,8 @@ struct SkuSettlement {
 // A row's identity across files: its NEFT id and its order item id (the order id when the item
 // id is empty). Kept as two texts, so that no two different pairs can share a key.
 struct SettlementRowKey {
-    std::string neft_id;
-    std::string id;
+    SharedText neft_id;
+    SharedText id;
 
     friend bool operator==(const SettlementRowKey&, const SettlementRowKey&) = default;
 };
@@ -64,7 +64,7 @@ struct SettlementRowKeyHash {
 
 using SettlementRowKeySet = std::unordered_set<SettlementRowKey, SettlementRowKeyHash>;
 
-using FlipkartAmounts = std::unordered_map<std::string, double, HeaderKeyHash, std::equal_to<>>;
+using FlipkartAmounts = std::unordered_map<SharedText, double, SharedTextHash, std::equal_to<>>;
 
 struct SettlementTotals {
     std::uint64_t counted_rows = 0;
@@ -81,7 +81,7 @@ struct SettlementTotals {
     FlipkartTextSet settlement_order_ids;
     FlipkartTextSet returned_order_ids;
     FlipkartAmounts order_settlement;  // order id -> summed bank settlement value
-    std::unordered_map<std::string, SkuSettlement, HeaderKeyHash, std::equal_to<>> sku_totals;
+    std::unordered_map<SharedText, SkuSettlement, SharedTextHash, std::equal_to<>> sku_totals;
     std::optional<DateTime> first_date;
     std::optional<DateTime> last_date;
 };

@@ -1,20 +1,38 @@
 #include "lib/dispatcher.hpp"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "platform/router.hpp"
 
 namespace zt {
+namespace {
+
+// The memory the body held is free again once its exception has unwound, so the message can
+// be built.
+std::string out_of_memory_text(const CommandEntry& entry, const nlohmann::json& args) {
+    if (entry.out_of_memory != nullptr) return entry.out_of_memory(args);
+    return platform::out_of_memory_refusal(entry.name);
+}
+
+}  // namespace
 
 std::optional<Result<std::string>> dispatch_command(std::span<const CommandEntry> table,
                                                     const CommandRequest& request) {
     for (const CommandEntry& entry : table) {
         if (entry.name != request.name) continue;
-        if (auto refusal =
-                platform::check_args(entry.name, request.args, request.bytes_payload, entry.args)) {
-            return Result<std::string>(fail(std::move(*refusal)));
-        }
         // An exception escaping into the window's event loop would end the program.
         try {
+            if (auto refusal = platform::check_args(entry.name, request.args, request.bytes_payload,
+                                                    entry.args)) {
+                return Result<std::string>(fail(std::move(*refusal)));
+            }
             return entry.body(request.args);
+        } catch (const std::bad_alloc&) {
+            return Result<std::string>(fail(out_of_memory_text(entry, request.args)));
+        } catch (const std::length_error&) {
+            return Result<std::string>(fail(out_of_memory_text(entry, request.args)));
         } catch (const std::exception& error) {
             return Result<std::string>(
                 fail("command " + std::string(entry.name) + " failed: " + error.what()));

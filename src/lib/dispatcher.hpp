@@ -22,10 +22,15 @@ using ArgSpec = platform::ArgSpec;
 // (an optional key may be absent or null).
 using CommandBody = Result<std::string> (*)(const nlohmann::json& args);
 
+// What the command answers when memory runs out inside its body, in its own wording.
+using OutOfMemoryText = std::string (*)(const nlohmann::json& args);
+
 struct CommandEntry {
     std::string_view name;
     std::vector<ArgSpec> args;  // in reading order
     CommandBody body;
+    // Null: "command {name} failed: there is not enough memory to run it."
+    OutOfMemoryText out_of_memory = nullptr;
 };
 
 // The table of the program's commands (commands.cpp).
@@ -38,7 +43,9 @@ struct CommandRequest {
 };
 
 // Nothing when the name is not one of the table's (byte for byte); otherwise the answer: the
-// body's value or message, or the refusal of the first argument that failed its check.
+// body's value or message, or the refusal of the first argument that failed its check. An
+// exception out of the body is answered as a failure: an allocation failure with the entry's
+// out-of-memory text, any other as "command {name} failed: {what}".
 std::optional<Result<std::string>> dispatch_command(const CommandRequest& request);
 std::optional<Result<std::string>> dispatch_command(std::span<const CommandEntry> table,
                                                     const CommandRequest& request);

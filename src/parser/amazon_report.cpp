@@ -6,6 +6,7 @@
 
 #include "common/coverage.hpp"
 #include "common/date_time.hpp"
+#include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "parser/analysis.hpp"
 #include "parser/breakdowns.hpp"
@@ -38,7 +39,8 @@ std::size_t orders_side_non_finite_amounts(const MarketplaceReport& report) {
 Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_path,
                                                const std::string& transactions_report_path) {
     const NonFiniteAmountWatch orders_cells;
-    auto orders_read = read_amazon_orders(orders_report_path);
+    auto orders_read = or_out_of_memory([&] { return read_amazon_orders(orders_report_path); },
+                                        out_of_memory_reason("orders report"));
     if (!orders_read.ok()) return fail("Failed to parse orders report: " + orders_read.error());
     const bool orders_non_finite = orders_cells.seen();
     AmazonOrders orders = std::move(orders_read).value();
@@ -50,7 +52,9 @@ Result<MarketplaceReport> parse_amazon_reports(const std::string& orders_report_
     scope.counted_order_ids = &orders.counted_order_ids;
     scope.texts = orders.texts;
     const NonFiniteAmountWatch payments_cells;
-    auto payments_read = read_amazon_transactions(transactions_report_path, scope);
+    auto payments_read =
+        or_out_of_memory([&] { return read_amazon_transactions(transactions_report_path, scope); },
+                         out_of_memory_reason("transactions report"));
     if (!payments_read.ok()) {
         return fail("Failed to parse transactions report: " + payments_read.error());
     }

@@ -24,10 +24,10 @@ std::optional<UnsettledOrder> unsettled_order_row(const OrderRow& row,
     if (payments.order_ids_seen.contains(row.order_id)) return std::nullopt;
 
     UnsettledOrder entry;
-    entry.order_id = std::string(row.order_id);
-    entry.sku = std::string(row.sku);
+    entry.order_id = SharedText(row.order_id);
+    entry.sku = SharedText(row.sku);
     entry.purchase_date = format_date(bought);
-    entry.status = std::string(row.status);
+    entry.status = SharedText(row.status);
     // "Not above 0" includes NaN, so the test is written the positive way round.
     if (row.item_price > 0.0) {
         entry.item_price = row.item_price;
@@ -88,7 +88,7 @@ std::vector<FeeOutlier> fee_outliers(const std::vector<WeightHandlingCharge>& ch
         for (std::size_t i : group) {
             const WeightHandlingCharge& charge = charges[i];
             if (!(charge.fee > threshold)) continue;
-            out.push_back(FeeOutlier{std::string(charge.order_id), std::string(charge.sku),
+            out.push_back(FeeOutlier{SharedText(charge.order_id), SharedText(charge.sku),
                                      charge.fee, typical, charge.fee - typical});
         }
     }

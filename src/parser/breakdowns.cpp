@@ -241,7 +241,7 @@ std::optional<MultiSkuOrder> build_multi_sku_order(std::string_view order_id,
             if (it != line_of.end()) found = it->second;
         } else {
             for (std::size_t k = 0; k < lines.size(); ++k) {
-                if (lines[k].sku == row->sku) {
+                if (lines[k].sku.view() == std::string_view(row->sku)) {
                     found = k;
                     break;
                 }
@@ -252,15 +252,15 @@ std::optional<MultiSkuOrder> build_multi_sku_order(std::string_view order_id,
             continue;
         }
         if (large) line_of.emplace(row->sku, lines.size());
-        lines.push_back(MultiSkuLine{std::string(row->sku), std::string(row->product_name),
-                                     std::string(row->asin), row->quantity});
+        lines.push_back(MultiSkuLine{SharedText(row->sku), SharedText(row->product_name),
+                                     SharedText(row->asin), row->quantity});
     }
     if (lines.size() < 2) return std::nullopt;
     sort_multi_sku_lines_by_sku(lines);
 
     MultiSkuOrder order;
-    order.order_id = std::string(order_id);
-    order.status = std::string(group.status);
+    order.order_id = SharedText(order_id);
+    order.status = SharedText(group.status);
     auto settled = settlement_by_order.find(order_id);
     order.settlement = settled != settlement_by_order.end() ? settled->second : 0.0;
     order.lines = std::move(lines);
@@ -271,10 +271,10 @@ SkuRow amazon_sku_row(std::string_view sku, const SkuSales* sales,
                       const SkuTransactionTotals* totals, const SkuOrderStats* stats,
                       const SkuInfo* info) {
     SkuRow row;
-    row.sku = std::string(sku);
+    row.sku = SharedText(sku);
     if (info) {
-        row.product_name = std::string(info->product_name);
-        row.asin = std::string(info->asin);
+        row.product_name = SharedText(info->product_name);
+        row.asin = SharedText(info->asin);
     }
     if (sales) {
         row.units_sold = sales->units_sold;

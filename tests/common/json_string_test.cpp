@@ -40,6 +40,7 @@ TEST(JsonString, Escaping) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.expected));
         EXPECT_EQ(str(c.input), c.expected);
+        EXPECT_EQ(zt::json_string_size(c.input), c.expected.size());
     }
 }
 
@@ -72,6 +73,7 @@ TEST(JsonString, InvalidUtf8IsReplaced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
         EXPECT_EQ(str(c.input), "\"" + c.expected + "\"");
+        EXPECT_EQ(zt::json_string_size(c.input), c.expected.size() + 2);
     }
 }
 
@@ -89,6 +91,7 @@ TEST(JsonString, AnyBytesGiveValidJson) {
         }
         const std::string text = str(input);
         SCOPED_TRACE(testing::PrintToString(input));
+        ASSERT_EQ(zt::json_string_size(input), text.size());
         nlohmann::json parsed;
         ASSERT_NO_THROW(parsed = nlohmann::json::parse(text));
         ASSERT_TRUE(parsed.is_string());

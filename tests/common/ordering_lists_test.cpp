@@ -16,7 +16,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 template <class T, class Field>
 std::vector<std::string> texts(const std::vector<T>& items, Field field) {
     std::vector<std::string> out;
-    for (const T& item : items) out.push_back(item.*field);
+    for (const T& item : items) out.emplace_back(std::string_view(item.*field));
     return out;
 }
 

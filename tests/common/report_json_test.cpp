@@ -261,3 +261,107 @@ TEST(ReportDerived, FormatCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of the JSON that are not the report's texts.
+std::int64_t non_text_bytes(const zt::MarketplaceReport& report) {
+    zt::MarketplaceReport copy = report;
+    return static_cast<std::int64_t>(zt::serialize_marketplace_report(std::move(copy)).size()) -
+           static_cast<std::int64_t>(zt::report_text_json_bytes(report));
+}
+
+}  // namespace
+
+// Every text the JSON writes is counted exactly as written: changing any one of them leaves the
+// rest of the answer's size as it was.
+TEST(ReportTextBudget, EveryWrittenTextIsCountedAsWritten) {
+    const zt::MarketplaceReport base = full_report();
+    const std::int64_t expected = non_text_bytes(base);
+    using Set = void (*)(zt::MarketplaceReport&, const std::string&);
+    const struct {
+        const char* field;
+        Set set;
+    } fields[] = {
+        {"marketplace", [](auto& r, const auto& t) { r.marketplace = t; }},
+        {"ordersDateRange", [](auto& r, const auto& t) { r.orders_date_range.start = t; }},
+        {"ordersMonth", [](auto& r, const auto& t) { r.orders_month = t; }},
+        {"dateRange", [](auto& r, const auto& t) { r.date_range.start = t; }},
+        {"suggestedPaymentsEnd",
+         [](auto& r, const auto& t) { r.coverage.suggested_payments_end = t; }},
+        {"suggestedPaymentsStart",
+         [](auto& r, const auto& t) { r.coverage.suggested_payments_start = t; }},
+        {"fee key", [](auto& r, const auto& t) { r.fees.lines[0].key = t; }},
+        {"charge label", [](auto& r, const auto& t) { r.other_charges.lines[1].label = t; }},
+        {"unsettled orderId",
+         [](auto& r, const auto& t) { r.leakage.unsettled_orders[1].order_id = t; }},
+        {"unsettled sku", [](auto& r, const auto& t) { r.leakage.unsettled_orders[0].sku = t; }},
+        {"unsettled date",
+         [](auto& r, const auto& t) { r.leakage.unsettled_orders[0].purchase_date = t; }},
+        {"unsettled status",
+         [](auto& r, const auto& t) { r.leakage.unsettled_orders[1].status = t; }},
+        {"outlier orderId", [](auto& r, const auto& t) { r.leakage.fee_outliers[0].order_id = t; }},
+        {"outlier sku", [](auto& r, const auto& t) { r.leakage.fee_outliers[0].sku = t; }},
+        {"sku", [](auto& r, const auto& t) { r.sku_breakdown[1].sku = t; }},
+        {"productName", [](auto& r, const auto& t) { r.sku_breakdown[0].product_name = t; }},
+        {"asin", [](auto& r, const auto& t) { r.sku_breakdown[1].asin = t; }},
+        {"state", [](auto& r, const auto& t) { r.state_breakdown[0].state = t; }},
+        {"multi orderId", [](auto& r, const auto& t) { r.multi_sku_orders[1].order_id = t; }},
+        {"multi status", [](auto& r, const auto& t) { r.multi_sku_orders[0].status = t; }},
+        {"line sku", [](auto& r, const auto& t) { r.multi_sku_orders[0].lines[1].sku = t; }},
+        {"line name",
+         [](auto& r, const auto& t) { r.multi_sku_orders[0].lines[0].product_name = t; }},
+        {"line asin", [](auto& r, const auto& t) { r.multi_sku_orders[0].lines[1].asin = t; }},
+        {"issue report",
+         [](auto& r, const auto& t) { r.format_check.missing_columns[0].report = t; }},
+        {"issue column",
+         [](auto& r, const auto& t) { r.format_check.missing_columns[0].column = t; }},
+        {"issue consequence",
+         [](auto& r, const auto& t) { r.format_check.missing_columns[0].consequence = t; }},
+        {"unknown report",
+         [](auto& r, const auto& t) { r.format_check.unknown_columns[0].report = t; }},
+        {"unknown column",
+         [](auto& r, const auto& t) { r.format_check.unknown_columns[0].column = t; }},
+        {"charge rowType",
+         [](auto& r, const auto& t) { r.format_check.unrecognised_charges[1].row_type = t; }},
+        {"charge description",
+         [](auto& r, const auto& t) { r.format_check.unrecognised_charges[0].description = t; }},
+    };
+    const std::string texts[] = {"",          "a\"b\\c", "\x01\x1f\n",
+                                 "\xFF\xC3(", "₹ — ok",  std::string(200, '\\')};
+    for (const auto& field : fields) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(field.field) + " = " + testing::PrintToString(text));
+            zt::MarketplaceReport changed = base;
+            field.set(changed, text);
+            EXPECT_EQ(non_text_bytes(changed), expected);
+        }
+    }
+}
+
+// A long text that many records share is counted at every place it is written.
+TEST(ReportTextBudget, SharedTextCountsEveryTimeItIsWritten) {
+    const zt::SharedText sku(std::string(1000, '\\'));
+    zt::MarketplaceReport r;
+    for (int i = 0; i < 3; ++i) r.leakage.unsettled_orders.push_back({"o", sku, "", "", 0, false});
+    r.sku_breakdown.emplace_back().sku = sku;
+    EXPECT_TRUE(r.sku_breakdown[0].sku.shares_storage_with(sku));
+    EXPECT_EQ(zt::report_text_json_bytes(r) - zt::report_text_json_bytes(zt::MarketplaceReport{}),
+              4 * 2002 + 3 * (3 + 2 + 2) + 2 + 2);
+}
+
+// At the budget the answer is the writer's, byte for byte; one byte less and it is refused.
+TEST(ReportTextBudget, BudgetIsExactAndTheAnswerUnchanged) {
+    const std::uint64_t texts = zt::report_text_json_bytes(full_report());
+    const std::string json = zt::serialize_marketplace_report(full_report());
+    auto within = zt::marketplace_report_json(full_report(), texts);
+    ASSERT_TRUE(within.ok());
+    EXPECT_EQ(*within, json);
+    EXPECT_EQ(*within, read_fixture("full.json"));
+    auto over = zt::marketplace_report_json(full_report(), texts - 1);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "The report is too large to show: its texts add up to more than 1 GB.");
+    auto empty = zt::marketplace_report_json(zt::MarketplaceReport{});
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, read_fixture("empty.json"));
+}

@@ -21,8 +21,8 @@ FlipkartOrder row(std::string order_id, std::string sku, std::string status,
     o.quantity = quantity;
     o.cancelled = flipkart_status_class(o.status, false) == OrderStatusClass::cancelled;
     o.date = parse_report_date(date);
-    o.product_title = "Title " + o.sku;
-    o.fsn = "FSN-" + o.sku;
+    o.product_title = "Title " + o.sku.str();
+    o.fsn = "FSN-" + o.sku.str();
     return o;
 }
 

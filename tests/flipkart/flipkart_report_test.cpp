@@ -216,7 +216,7 @@ FlipkartOrder order_row(std::string id, std::string status) {
     FlipkartOrder o;
     o.order_id = std::move(id);
     o.status = std::move(status);
-    o.cancelled = o.status.find("ancel") != std::string::npos;
+    o.cancelled = o.status.view().find("ancel") != std::string::npos;
     return o;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 namespace zt {
 namespace {
@@ -21,6 +23,23 @@ Result<std::string> throwing_body(const nlohmann::json&) {
     throw std::bad_alloc();
 }
 
+Result<std::string> too_long_body(const nlohmann::json&) {
+    ++body_runs;
+    std::string text;
+    text.reserve(text.max_size() + 1);  // std::length_error
+    return text;
+}
+
+Result<std::string> failing_body(const nlohmann::json&) {
+    ++body_runs;
+    throw std::runtime_error("the disk went away");
+}
+
+std::string reading_out_of_memory(const nlohmann::json& args) {
+    return "Failed to parse " + args.at("path").get<std::string>() +
+           ": there is not enough memory to read the orders report.";
+}
+
 // Entries with the argument shapes of the real commands, over a body that only counts its runs.
 const std::array fake_table{
     CommandEntry{
@@ -32,6 +51,10 @@ const std::array fake_table{
                  counting_body},
     CommandEntry{"parse_sample_reports", {}, counting_body},
     CommandEntry{"throwing_command", {}, throwing_body},
+    CommandEntry{
+        "reading_command", {{"path", ArgKind::text}}, throwing_body, reading_out_of_memory},
+    CommandEntry{"too_long_command", {}, too_long_body},
+    CommandEntry{"failing_command", {}, failing_body},
 };
 
 struct Case {
@@ -131,13 +154,70 @@ TEST(Dispatcher, RefusesArgumentsBeforeAnyBodyRuns) {
 }
 
 TEST(Dispatcher, BodyExceptionIsAnsweredAsTheCommandsMessage) {
-    body_runs = 0;
-    nlohmann::json args = nlohmann::json::object();
-    auto answer = dispatch_command(fake_table, CommandRequest{"throwing_command", args});
-    ASSERT_TRUE(answer.has_value());
-    ASSERT_FALSE(answer->ok());
-    EXPECT_EQ(answer->error(), "command throwing_command failed: std::bad_alloc");
-    EXPECT_EQ(body_runs, 1);
+    const struct {
+        const char* name;
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"throwing_command", "{}",
+         "command throwing_command failed: there is not enough memory to run it."},
+        {"reading_command", R"({"path": "/tmp/orders.xlsx"})",
+         "Failed to parse /tmp/orders.xlsx: there is not enough memory to read the orders "
+         "report."},
+        {"too_long_command", "{}",
+         "command too_long_command failed: there is not enough memory to run it."},
+        {"failing_command", "{}", "command failing_command failed: the disk went away"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        body_runs = 0;
+        const nlohmann::json args = nlohmann::json::parse(c.args);
+        auto answer = dispatch_command(fake_table, CommandRequest{c.name, args});
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->ok());
+        EXPECT_EQ(answer->error(), c.message);
+        EXPECT_EQ(body_runs, 1);
+    }
+}
+
+// Every real command answers an allocation failure in its own wording, naming what it reads.
+TEST(Dispatcher, RealCommandsWordTheirOutOfMemoryAnswers) {
+    const nlohmann::json args = {{"path", "/tmp/report.csv"}};
+    const std::map<std::string_view, std::string> expected = {
+        {"parse_amazon_reports",
+         "Failed to parse the reports: there is not enough memory to read the orders and "
+         "transactions reports."},
+        {"preview_orders_file",
+         "Could not read that file: there is not enough memory to read the orders report."},
+        {"preview_transactions_file",
+         "Could not read that file: there is not enough memory to read the transactions "
+         "report."},
+        {"parse_flipkart_reports",
+         "Failed to parse the reports: there is not enough memory to read the orders and "
+         "settlement reports."},
+        {"count_flipkart_orders_rows",
+         "Failed to parse the orders report: there is not enough memory to read the orders "
+         "report."},
+        {"count_flipkart_settlement_rows",
+         "Failed to parse the settlement report: there is not enough memory to read the "
+         "settlement report."},
+        {"parse_sample_reports",
+         "Could not prepare the demo report: there is not enough memory to read the sample "
+         "reports."},
+        {"write_sample_files_to",
+         "Could not write the sample files: there is not enough memory to write them."},
+        {"write_text_file",
+         "Could not write /tmp/report.csv: there is not enough memory to write it."},
+    };
+    for (const CommandEntry& entry : command_table()) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_NE(entry.out_of_memory, nullptr)
+            << "give the command's entry in src/lib/commands.cpp its out-of-memory answer";
+        const auto found = expected.find(entry.name);
+        ASSERT_NE(found, expected.end()) << "add the command's out-of-memory answer to this test";
+        EXPECT_EQ(entry.out_of_memory(args), found->second);
+    }
+    EXPECT_EQ(command_table().size(), expected.size());
 }
 
 // The real table: each of the nine names reads its keys in order, refused before its body runs.

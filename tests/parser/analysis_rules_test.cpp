@@ -133,7 +133,7 @@ TEST(AmazonUnsettledOrders, EveryLineListedLargestPriceFirstTiesInFileOrder) {
     };
     auto list = unsettled_orders(orders, payments, settlement_cutoff(payments.last_payment_at));
     std::vector<std::string> skus;
-    for (const auto& entry : list) skus.push_back(entry.sku);
+    for (const auto& entry : list) skus.push_back(entry.sku.str());
     EXPECT_EQ(skus, (std::vector<std::string>{"B", "D", "A", "C"}));
     EXPECT_EQ(sum_item_prices(list), 800.0);
     EXPECT_TRUE(std::signbit(sum_item_prices({})));

@@ -118,7 +118,7 @@ TEST(AmazonSkuStats, OrdersCountOncePerSkuAndUnitsFollowTheOrdersClass) {
     EXPECT_EQ(find_sku(b, "Z"), nullptr);
     // Sorted by SKU in byte order.
     std::vector<std::string> skus;
-    for (const SkuRow& row : b.sku_rows) skus.push_back(row.sku);
+    for (const SkuRow& row : b.sku_rows) skus.push_back(row.sku.str());
     EXPECT_EQ(skus, (std::vector<std::string>{"A", "GHOST", "O", "P", "R", "RTO", "T", "X", "Y"}));
 }
 
@@ -249,7 +249,7 @@ TEST(AmazonMultiSkuOrders, LargestSettlementFirstUnpaidBeforeNegativeTiesByOrder
     m.payments.settlement_by_order["402-0000000-0000001"] = 500.0;
     const AmazonBreakdowns b = m.run();
     std::vector<std::string> ids;
-    for (const MultiSkuOrder& o : b.multi_sku_orders) ids.push_back(o.order_id);
+    for (const MultiSkuOrder& o : b.multi_sku_orders) ids.push_back(o.order_id.str());
     EXPECT_EQ(ids, (std::vector<std::string>{"402-0000000-0000002", "402-0000000-0000005",
                                              "402-0000000-0000004", "402-0000000-0000003"}));
     EXPECT_EQ(b.multi_sku_orders[2].settlement, 0.0);

@@ -153,7 +153,7 @@ TEST_F(SampleCommands, DemoReportShowsWhatTheSampleDataIsBuiltFor) {
                                              "TELANGANA", "UTTAR PRADESH", "WEST BENGAL"}));
     std::set<std::string> skus;
     for (const SkuRow& row : report.sku_breakdown) {
-        skus.insert(row.sku);
+        skus.insert(row.sku.str());
         EXPECT_FALSE(row.product_name.empty()) << row.sku;
         EXPECT_FALSE(row.asin.empty()) << row.sku;
     }

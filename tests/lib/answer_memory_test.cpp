@@ -1,0 +1,129 @@
+// Commands over small hostile files, each in a child process under a fixed address-space cap: a
+// report whose texts would make an answer of gigabytes is refused before it is built, and memory
+// running out on the way is answered in the command's own words.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "common/report.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace zt {
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(ZT_SOURCE_DIR) + "/tests/fixtures/flipkart/long_shared_text/" + name;
+}
+
+// Caps the address space at what the process maps now plus `extra` bytes.
+void cap_address_space(unsigned long long extra) {
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    char buf[64] = {};
+    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
+    unsigned long long pages = 0;
+    if (n > 0) std::from_chars(buf, buf + n, pages);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + extra;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// The command's answer (its value's first 200 bytes, or its message) from a child under the cap.
+std::string run_capped(const char* command, const nlohmann::json& args, unsigned long long extra) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        cap_address_space(extra);
+        std::string text;
+        try {
+            auto answer = dispatch_command(CommandRequest{command, args});
+            text = !answer        ? "not handled"
+                   : answer->ok() ? "ok " + answer->value().substr(0, 200)
+                                  : answer->error();
+        } catch (const std::exception& e) {
+            text = std::string("threw ") + e.what();
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t w = write(fds[1], text.data() + done, text.size() - done);
+            if (w <= 0) _exit(1);
+            done += static_cast<std::size_t>(w);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
+    return text;
+}
+
+// Room for the workbook reader's text budget (1 GB) once over, as its own hostile tests give it;
+// far from the gigabytes that copying the text into every record and its answer took.
+constexpr unsigned long long kCap = 2ull << 30;
+
+class AnswerMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer's own mappings do not fit an address-space cap";
+#endif
+    }
+};
+
+nlohmann::json flipkart_args(const std::string& folder) {
+    return {{"ordersReportPath", fixture(folder + "orders.xlsx")},
+            {"settlementReportPaths", {fixture(folder + "settlement.xlsx")}},
+            {"adsReportPath", nullptr}};
+}
+
+// Three rows name one 300 MB SKU of backslashes: every unsettled order and the SKU table hold it,
+// and escaped it would make an answer of 2.4 GB.
+TEST_F(AnswerMemory, LongSharedTextIsRefusedBeforeTheAnswerIsBuilt) {
+    EXPECT_EQ(run_capped("parse_flipkart_reports", flipkart_args(""), kCap),
+              kReportTooLargeMessage);
+}
+
+// Two rows name a 130 MB SKU: an answer of 780 MB, within the budget. With a gigabyte beyond the
+// start it is built; with less, the memory that runs out on the way is answered in the command's
+// own words (the sheet itself still reads).
+TEST_F(AnswerMemory, AnswerWithinTheBudgetIsBuiltOrMemoryRunningOutIsWorded) {
+    const struct {
+        unsigned long long extra;
+        const char* answer;
+    } cases[] = {
+        {1ull << 30, "ok {\"marketplace\":\"flipkart\",\"ordersProcessed\":2,"},
+        {600ull << 20,
+         "Failed to parse the reports: there is not enough memory to read the orders and "
+         "settlement reports."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra >> 20);
+        const std::string answer =
+            run_capped("parse_flipkart_reports", flipkart_args("within_budget/"), c.extra);
+        EXPECT_EQ(answer.substr(0, std::string(c.answer).size()), c.answer);
+    }
+}
+
+}  // namespace
+}  // namespace zt
