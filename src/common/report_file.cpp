@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/out_of_memory.hpp"
+
 namespace zt {
 
 namespace {
@@ -87,6 +89,7 @@ Result<void> load(const std::string& path, std::string_view open_prefix,
     if (!opened.ok()) return fail(std::string(open_prefix) + opened.error());
     const int error = read_to_end(*opened, storage, size);
     ::close(*opened);
+    if (error == ENOMEM) return fail(std::string(read_prefix) + out_of_memory_reason("file"));
     if (error != 0) return fail(std::string(read_prefix) + system_error_text(error));
     return {};
 }

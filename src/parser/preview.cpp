@@ -8,6 +8,7 @@
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
+#include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
@@ -86,7 +87,7 @@ Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::stri
     try {
         return tally_records_of(reader, required, report_name, date_column, on_bad_record);
     } catch (const std::bad_alloc&) {
-        return fail(std::string("Could not read that file: ") + system_error_text(ENOMEM));
+        return fail(out_of_memory_message("Could not read that file", report_name));
     }
 }
 

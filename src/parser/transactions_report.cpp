@@ -16,6 +16,7 @@
 
 #include "common/columns.hpp"
 #include "common/csv.hpp"
+#include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
@@ -306,8 +307,7 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
         const std::uint64_t size = file_size > offset ? file_size - offset : 0;
         return read_transactions(ReportSource(stream, **header_at, size), scope);
     } catch (const std::bad_alloc&) {
-        // A record larger than memory fails the read as the whole-file read did.
-        return fail(system_error_text(ENOMEM));
+        return fail(out_of_memory_reason("transactions report"));
     }
 }
 

@@ -144,7 +144,7 @@ TEST(FlipkartAdSpend, AFileLargerThanMemoryIsAReadFailure) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(flipkart_test::read_bytes(answer_path),
-              "Could not read the ads report: Cannot allocate memory");
+              "Could not read the ads report: there is not enough memory to read the file.");
 #endif
 }
 

@@ -288,7 +288,8 @@ TEST(PreviewBadInput, RecordLargerThanMemoryIsAReadFailure) {
               "Line 2 of the orders report is longer than 64 MB, which is too long to read. "
               "Export the report again.|The transaction report has a double quote on line 2 that "
               "is never closed, so the rest of the file cannot be read. Export the report "
-              "again.|Cannot allocate memory|Cannot allocate memory");
+              "again.|there is not enough memory to read the file.|there is not enough memory to "
+              "read the transactions report.");
 #endif
 }
 
