@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "child_process.hpp"
 #include "common/report.hpp"
 #include "lib/dispatcher.hpp"
 
@@ -39,43 +40,17 @@ void cap_address_space(unsigned long long extra) {
 
 // The command's answer (its value's first 200 bytes, or its message) from a child under the cap.
 std::string run_capped(const char* command, const nlohmann::json& args, unsigned long long extra) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return testing::run_in_child([&]() -> std::string {
         cap_address_space(extra);
-        std::string text;
         try {
             auto answer = dispatch_command(CommandRequest{command, args});
-            text = !answer        ? "not handled"
+            return !answer        ? "not handled"
                    : answer->ok() ? "ok " + answer->value().substr(0, 200)
                                   : answer->error();
         } catch (const std::exception& e) {
-            text = std::string("threw ") + e.what();
+            return std::string("threw ") + e.what();
         }
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t w = write(fds[1], text.data() + done, text.size() - done);
-            if (w <= 0) _exit(1);
-            done += static_cast<std::size_t>(w);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
-    return text;
+    });
 }
 
 // Room for the workbook reader's text budget (1 GB) once over, as its own hostile tests give it;
