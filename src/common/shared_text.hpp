@@ -95,7 +95,7 @@ private:
             Block* block;
             std::size_t size;
         } long_text;
-    } bytes_;
+    } bytes_{};  // zeroed whole, so no byte of it is ever read unset
 };
 
 struct SharedTextHash {
