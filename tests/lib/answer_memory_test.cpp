@@ -24,24 +24,10 @@ std::string fixture(const std::string& name) {
     return std::string(ZT_SOURCE_DIR) + "/tests/fixtures/flipkart/long_shared_text/" + name;
 }
 
-// Caps the address space at what the process maps now plus `extra` bytes.
-void cap_address_space(unsigned long long extra) {
-    const int fd = open("/proc/self/statm", O_RDONLY);
-    char buf[64] = {};
-    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
-    if (fd >= 0) close(fd);
-    unsigned long long pages = 0;
-    if (n > 0) std::from_chars(buf, buf + n, pages);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max =
-        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + extra;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 // The command's answer (its value's first 200 bytes, or its message) from a child under the cap.
 std::string run_capped(const char* command, const nlohmann::json& args, unsigned long long extra) {
     return testing::run_in_child([&]() -> std::string {
-        cap_address_space(extra);
+        testing::cap_address_space(extra);
         try {
             auto answer = dispatch_command(CommandRequest{command, args});
             return !answer        ? "not handled"

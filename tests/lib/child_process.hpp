@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -157,6 +159,20 @@ inline std::string run_in_child(const std::function<std::string()>& work) {
     if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) != 0) return "child exited " + std::to_string(WEXITSTATUS(status));
     return answer;
+}
+
+// Caps the address space at what the process maps now plus `extra` bytes (in a child).
+inline void cap_address_space(unsigned long long extra) {
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    char buf[64] = {};
+    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
+    unsigned long long pages = 0;
+    if (n > 0) std::from_chars(buf, buf + n, pages);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + extra;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace zt::testing

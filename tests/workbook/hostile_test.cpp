@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/workbook.hpp"
+#include "tests/lib/child_process.hpp"
 
 namespace zt {
 namespace {
@@ -27,19 +28,6 @@ std::string fixture(const std::string& name) {
 // far from what copying the cells' text would take.
 constexpr unsigned long long kCap = 2ull << 30;
 
-void cap_address_space() {
-    const int fd = open("/proc/self/statm", O_RDONLY);
-    char buf[64] = {};
-    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
-    if (fd >= 0) close(fd);
-    unsigned long long pages = 0;
-    if (n > 0) std::from_chars(buf, buf + n, pages);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max =
-        pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + kCap;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 // Runs `work` in a child under the address-space cap, or else under a limit of processor
 // seconds; answers its text, or how the child ended.
 std::string run_in_child(const std::function<std::string()>& work, unsigned cpu_seconds) {
@@ -49,7 +37,7 @@ std::string run_in_child(const std::function<std::string()>& work, unsigned cpu_
     if (pid == 0) {
         close(fds[0]);
         if (cpu_seconds == 0) {
-            cap_address_space();
+            testing::cap_address_space(kCap);
         } else {
             const rlimit limit{cpu_seconds, cpu_seconds + 1};
             setrlimit(RLIMIT_CPU, &limit);
