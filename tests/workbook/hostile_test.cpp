@@ -31,47 +31,22 @@ constexpr unsigned long long kCap = 2ull << 30;
 // Runs `work` in a child under the address-space cap, or else under a limit of processor
 // seconds; answers its text, or how the child ended.
 std::string run_in_child(const std::function<std::string()>& work, unsigned cpu_seconds) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    const std::string answer = testing::run_in_child([&]() -> std::string {
         if (cpu_seconds == 0) {
             testing::cap_address_space(kCap);
         } else {
             const rlimit limit{cpu_seconds, cpu_seconds + 1};
             setrlimit(RLIMIT_CPU, &limit);
         }
-        std::string answer;
         try {
-            answer = work();
+            return work();
         } catch (const std::exception& e) {
-            answer = std::string("threw ") + e.what();
+            return std::string("threw ") + e.what();
         }
-        for (std::size_t done = 0; done < answer.size();) {
-            const ssize_t w = write(fds[1], answer.data() + done, answer.size() - done);
-            if (w <= 0) _exit(1);
-            done += static_cast<std::size_t>(w);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string answer;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+    });
+    if (answer == "child ended by signal " + std::to_string(SIGXCPU)) {
         return "the reader took more than " + std::to_string(cpu_seconds) + " s of processor time";
     }
-    if (WIFSIGNALED(status)) return "the reader died of signal " + std::to_string(WTERMSIG(status));
     return answer;
 }
 
