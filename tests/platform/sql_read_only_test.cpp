@@ -4,9 +4,7 @@
 // would be; a test run as root first gives up the capabilities that pass over them.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
@@ -17,17 +15,6 @@
 
 namespace zt::platform::sql::testing {
 namespace {
-
-// Root may write anywhere; without these it meets the file modes as any user does.
-void meet_file_modes() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-        data[cap / 32].effective &= ~(1u << (cap % 32));
-    }
-    syscall(SYS_capset, &header, data);
-}
 
 const char* const save_cost =
     "INSERT INTO sku_costs (workspace_id, sku, cost_price, gst_percent, packing_cost, "
@@ -70,7 +57,7 @@ protected:
     // modes: the load, then (when it loaded) read_only, the saved costs and a save.
     Json later_session() {
         std::string answers = zt::testing::run_in_child([] {
-            meet_file_modes();
+            zt::testing::meet_file_modes();
             SqlStore store(options(program_migrations()));
             auto pair = [](const Answer& a) {
                 return Json{{"ok", a.ok}, {"text", a.ok ? Json::parse(a.text) : Json(a.text)}};
