@@ -162,6 +162,21 @@ TEST_F(SingleInstance, AFolderThatCannotBeMadeGuardsNothing) {
     EXPECT_EQ(claim.requests(), -1);
 }
 
+// Scripts and the page's integration tests run the headless host beside a window on one folder;
+// SQLite's own locking keeps them apart, so the host takes no claim.
+TEST_F(SingleInstance, TheHeadlessHostIsNotHeldOffByAWindowOnItsFolder) {
+    FolderClaim window = claim_data_folder(folder());
+    ASSERT_EQ(window.outcome, Outcome::first);
+    zt::testing::Child headless(root.string());
+    ASSERT_TRUE(
+        headless.send(R"({"id":1,"cmd":"plugin:sql|load","args":{"db":"sqlite:sku_costs.db"}})"));
+    std::string answer;
+    ASSERT_TRUE(headless.read_line_within(answer, 30000));
+    EXPECT_EQ(answer, R"({"id":1,"ok":true,"value":"sqlite:sku_costs.db"})");
+    headless.close_input();
+    EXPECT_EQ(headless.wait(), 0);
+}
+
 TEST_F(SingleInstance, OnlyTheRaiseRequestIsTaken) {
     struct Case {
         std::string sent;
