@@ -73,16 +73,28 @@ export function windowId() {
   return line ? line.trim().split(/\s+/)[0] : null;
 }
 
+// Root passes over every file mode; run as root, a program started with `meetFileModes` gives
+// up the capabilities that let it, so that a read-only folder is read-only to it as to a seller.
+const meetingFileModes =
+  process.getuid?.() === 0
+    ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"]
+    : [];
+
 // `dataHome` keeps the program's data folder (XDG_DATA_HOME) outside the scratch folder, so a
 // later run can open the same data; `cwd` is the folder the program starts in.
-export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
+export async function startProgram(extraEnv = {}, { dataHome, cwd, meetFileModes } = {}) {
   if (!existsSync(program)) throw new Error(`no program at ${program}; build it first`);
   mkdirSync(output, { recursive: true });
   const scratch = mkdtempSync(path.join(tmpdir(), "zentally-e2e-"));
   const exitFile = path.join(scratch, "exit-status");
   const pidFile = path.join(scratch, "pid");
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+  const [command, ...prefix] = [
+    ...(meetFileModes ? meetingFileModes : []),
+    "WebKitWebDriver",
+    `--port=${port}`,
+  ];
+  const driver = spawn(command, prefix, {
     env: {
       ...process.env,
       ...extraEnv,
@@ -150,6 +162,9 @@ export async function startProgram(extraEnv = {}, { dataHome, cwd } = {}) {
         } catch {
           // already gone
         }
+        // Until it has gone it holds its data folder, and a next start there would only bring
+        // this window to the front.
+        await waitFor(() => existsSync(exitFile), "the program to end").catch(() => {});
       }
       // The web view's own processes may outlive the program for a moment; what they leave in
       // the scratch folder is not worth a failure.
@@ -200,6 +215,24 @@ export async function dragFiles(session, mode, x, y, files) {
     const seen = await browser.execute(() => window.__drags);
     return seen.length > 0 && seen[seen.length - 1].type === mode ? seen : null;
   }, `the ${mode} event`);
+}
+
+// Drops `file` onto the upload screen's `slot` ("orders", "transactions") and waits for its row
+// count.
+export async function dropOnSlot(session, slot, file) {
+  const box = await session.browser.execute((id) => {
+    const r = document.querySelector(`[data-slot="${id}"]`).getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + 24) };
+  }, slot);
+  await dragFiles(session, "drop", box.x, box.y, [file]);
+  await waitFor(
+    () =>
+      session.browser.execute(
+        (id) => document.querySelector(`[data-slot="${id}"]`).innerText.includes("rows detected"),
+        slot,
+      ),
+    `the ${slot} count`,
+  );
 }
 
 function helper(session, name, libraries) {

@@ -1,7 +1,12 @@
 #include "platform/window.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include "platform/navigation.hpp"
 #include "platform/page_endings.hpp"
 #include "platform/scheme.hpp"
+#include "platform/single_instance.hpp"
 
 namespace zt::platform {
 namespace {
@@ -115,6 +121,64 @@ void on_view_close(WebKitWebView*, gpointer) {
     }
 }
 
+// In front of the desktop's other windows, and shown again when minimised. Under X the
+// server's own time stands in for the user's click, which was made in the later copy.
+void present_window() {
+    if (current_host == nullptr || current_host->window == nullptr) return;
+    guint32 when = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* shown = gtk_widget_get_window(current_host->window);
+    if (shown != nullptr && GDK_IS_X11_WINDOW(shown)) when = gdk_x11_get_server_time(shown);
+#endif
+    gtk_window_present_with_time(GTK_WINDOW(current_host->window), when);
+}
+
+// One connection from a later copy, read as its bytes arrive; one that never completes its
+// request is dropped after a moment. The watch owns it and closes its descriptor.
+struct RequestConnection {
+    int fd = -1;
+    std::string received;
+    guint watch = 0;
+    guint timeout = 0;
+};
+
+gboolean on_request_bytes(gint fd, GIOCondition, gpointer data) {
+    auto* connection = static_cast<RequestConnection*>(data);
+    const RaiseRequest request = read_request(fd, connection->received);
+    if (request == RaiseRequest::incomplete) return G_SOURCE_CONTINUE;
+    if (request == RaiseRequest::raise) {
+        present_window();
+        confirm_raised(fd);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void end_connection(gpointer data) {
+    auto* ended = static_cast<RequestConnection*>(data);
+    if (ended->timeout != 0) g_source_remove(ended->timeout);
+    close(ended->fd);
+    delete ended;
+}
+
+gboolean on_connection_late(gpointer data) {
+    auto* late = static_cast<RequestConnection*>(data);
+    late->timeout = 0;
+    g_source_remove(late->watch);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_raise_request(gint listener, GIOCondition, gpointer) {
+    for (int fd = accept_request(listener); fd >= 0; fd = accept_request(listener)) {
+        auto* connection = new RequestConnection;
+        connection->fd = fd;
+        connection->watch = g_unix_fd_add_full(
+            G_PRIORITY_DEFAULT, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+            on_request_bytes, connection, end_connection);
+        connection->timeout = g_timeout_add(2000, on_connection_late, connection);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 std::string user_folder(const char* base, const std::string& identifier) {
     std::unique_ptr<char, decltype(&g_free)> path(
         g_build_filename(base, identifier.c_str(), nullptr), &g_free);
@@ -196,7 +260,12 @@ Result<void> run_window(const HostSettings& settings, CommandSink sink) {
     current_host = host.get();
     load_page(false);
     gtk_widget_show_all(window);
+    const guint requests =
+        settings.raise_requests >= 0
+            ? g_unix_fd_add(settings.raise_requests, G_IO_IN, on_raise_request, nullptr)
+            : 0;
     gtk_main();
+    if (requests != 0) g_source_remove(requests);
 
     end_file_drag(host->drag);
     current_host = nullptr;

@@ -24,6 +24,9 @@ struct HostSettings {
     std::span<const EmbeddedFile> assets;   // must outlive run_window
     bool automation = false;                // let a WebDriver session control the web view
     std::vector<std::string> page_scripts;  // run at document start, after the bridge's own
+    // A listening socket (FolderClaim::requests) whose raise requests bring the window to the
+    // front; -1 for none. The caller keeps it open while the window runs.
+    int raise_requests = -1;
 };
 
 // Opens the display; fails when there is none.

@@ -1,6 +1,7 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/config.hpp"
 #include "platform/plugins/opener/opener.hpp"
 #include "platform/router.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/window.hpp"
 
 namespace zt {
@@ -22,6 +24,29 @@ constexpr int setup_failure = 101;
 int fail_setup(const std::string& reason) {
     std::fprintf(stderr, "Failed to setup app: %s\n", reason.c_str());
     return setup_failure;
+}
+
+// One window per data folder: a second start brings the first copy's window to the front and
+// ends. An unguarded folder (one that cannot be made or locked) does not stop the program; the
+// database then says what is wrong with it.
+std::optional<int> second_copy(const platform::AppConfig& config, platform::FolderClaim& claim) {
+    const std::optional<std::filesystem::path> folder = platform::app_data_dir(config.identifier);
+    if (!folder) return std::nullopt;
+    claim = platform::claim_data_folder(*folder);
+    using Outcome = platform::FolderClaim::Outcome;
+    if (claim.outcome == Outcome::raised_other) {
+        std::fprintf(stderr,
+                     "%s is already running on the data folder %s; its window is now in front.\n",
+                     config.product_name.c_str(), folder->c_str());
+        return 0;
+    }
+    if (claim.outcome == Outcome::other_unreached) {
+        std::fprintf(stderr,
+                     "%s is already running on the data folder %s. Switch to its window (%s).\n",
+                     config.product_name.c_str(), folder->c_str(), claim.reason.c_str());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -41,6 +66,9 @@ int run(int argc, char** argv) {
         return fail_setup(display.error());
     }
 
+    platform::FolderClaim claim;
+    if (std::optional<int> ended = second_copy(config, claim)) return *ended;
+
     platform::WindowHost host;
     std::unique_ptr<platform::Router> program =
         make_program_router(config, host, PluginHost::window);
@@ -53,6 +81,7 @@ int run(int argc, char** argv) {
     settings.window = config.windows.front();
     settings.assets = platform::page_assets();
     settings.automation = automation;
+    settings.raise_requests = claim.requests();
     // Links that would open a new window go to the desktop's browser instead.
     if (const platform::Permission* open_url = config.acl.find("plugin:opener|open_url")) {
         settings.page_scripts.push_back(platform::opener::new_window_link_script(

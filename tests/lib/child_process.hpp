@@ -4,9 +4,11 @@
 // limits, mounts).
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +161,18 @@ inline std::string run_in_child(const std::function<std::string()>& work) {
     if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) != 0) return "child exited " + std::to_string(WEXITSTATUS(status));
     return answer;
+}
+
+// Root may write anywhere; without these capabilities (in a child) it meets the file modes as
+// any user does, so that a folder made read-only is read-only to it.
+inline void meet_file_modes() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    syscall(SYS_capset, &header, data);
 }
 
 // Caps the address space at what the process maps now plus `extra` bytes (in a child).

@@ -1,4 +1,4 @@
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
 import {
@@ -21,12 +21,13 @@ if (!headlessAvailable && !headlessRequired) {
 }
 
 // One headless host with a data folder of its own, and a fresh copy of the data layer whose
-// connection cache has never loaded.
-function useHost() {
+// connection cache has never loaded. `prepare(dataHome)` runs first, before the host starts.
+function useHost({ prepare, meetFileModes } = {}) {
   const ctx = {};
   beforeAll(async () => {
     ctx.dataHome = makeDataHome();
-    ctx.host = startHeadless(ctx.dataHome);
+    if (prepare) await prepare(ctx.dataHome);
+    ctx.host = startHeadless(ctx.dataHome, { meetFileModes });
     installBridge(ctx.host);
     vi.resetModules();
     ctx.db = await import("./database.js");
@@ -377,6 +378,45 @@ describe.runIf(headlessAvailable || headlessRequired)(
           "plugin:sql|load",
           "plugin:sql|load",
         ]);
+      });
+    });
+
+    describe("a data folder made read-only after a session", () => {
+      const folder = (dataHome) => path.join(dataHome, "com.zentally.app");
+      // A session that saves a cost and a month and ends, then the folder loses its write
+      // permission.
+      const ctx = useHost({
+        meetFileModes: true,
+        prepare: async (dataHome) => {
+          const writer = startHeadless(dataHome);
+          installBridge(writer);
+          vi.resetModules();
+          const layer = await import("./database.js");
+          await layer.saveSkuCost(1, "KT-STEEL-1L", cost(180, 0, 0, 0));
+          await layer.saveReport(1, "amazon", "2026-08", "August 2026", report("2026-08"));
+          expect(await layer.readOnlyNotice()).toBeNull();
+          removeBridge();
+          expect(await writer.close()).toBe(0);
+          for (const name of readdirSync(folder(dataHome))) {
+            chmodSync(path.join(folder(dataHome), name), 0o444);
+          }
+          chmodSync(folder(dataHome), 0o555);
+        },
+      });
+      // Before the host's own clean-up, so that the folder can be removed.
+      afterAll(() => chmodSync(folder(ctx.dataHome), 0o755));
+
+      test("shows what was saved, and every save answers the read-only sentence", async () => {
+        const sentence =
+          `The data folder ${folder(ctx.dataHome)} is read-only, so nothing can be saved. To save again, ` +
+          "make the folder and the files in it writable, then restart the app.";
+        expect(await ctx.db.readOnlyNotice()).toBe(sentence);
+        const [saved] = await ctx.db.listSkuCosts(1);
+        expect(saved).toMatchObject({ sku: "KT-STEEL-1L", cost_price: 180 });
+        expect((await ctx.db.loadLatestReport(1)).meta.label).toBe("August 2026");
+        await expect(ctx.db.saveSkuCost(1, "BT-FACEWSH", cost(62, 0, 0, 0))).rejects.toBe(sentence);
+        await expect(ctx.db.addWorkspace("Second shop", null)).rejects.toBe(sentence);
+        expect(await ctx.db.listWorkspaces()).toHaveLength(1);
       });
     });
 

@@ -3,7 +3,7 @@
 // reports are always scoped by the workspace (seller account) id the caller passes.
 
 import { jsonText } from "./host.js";
-import { executeSql, loadDatabase, selectSql } from "./plugins.js";
+import { executeSql, loadDatabase, selectSql, sqlReadOnly } from "./plugins.js";
 
 export { landedCost } from "./costs.js";
 
@@ -40,6 +40,13 @@ export function openDatabase() {
     database = pending;
   }
   return database;
+}
+
+// Null while saves are possible; for a data folder that cannot be written, the sentence its
+// saves fail with, which the shell shows from the start.
+export async function readOnlyNotice() {
+  const db = await openDatabase();
+  return sqlReadOnly(db);
 }
 
 async function execute(query, values = []) {

@@ -48,3 +48,8 @@ export function executeSql(db, query, values) {
 export function selectSql(db, query, values) {
   return invoke("plugin:sql|select", { db, query, values });
 }
+
+// Null while the database takes saves; else the sentence every save of it fails with.
+export function sqlReadOnly(db) {
+  return invoke("plugin:sql|read_only", { db });
+}

@@ -48,9 +48,10 @@ function DataBanner({ message }) {
   );
 }
 
-// A reload that failed after the database had answered before: the saved data is there, the list
-// on show may be out of date.
-function RefreshBanner({ message }) {
+// A notice above the view: saved data that is shown but can take no change (the sentence every
+// save answers), or a reload that failed after the database had answered before, so that the
+// list on show may be out of date.
+function NoticeBanner({ message }) {
   return (
     <div
       role="alert"
@@ -129,6 +130,9 @@ export default function App() {
   const [sampleError, setSampleError] = useState("");
   const [restoring, setRestoring] = useState(true);
   const [dataError, setDataError] = useState("");
+  // The sentence of a database that can be read but not written, else empty.
+  const [readOnly, setReadOnly] = useState("");
+  const readOnlyRef = useRef("");
   // The last failed reload of a list: { what, text }, cleared by the next reload of that list.
   const [refreshError, setRefreshError] = useState(null);
   // Bumped to give a view that failed a fresh start on the same view.
@@ -145,7 +149,14 @@ export default function App() {
 
   const databaseFailure = useCallback((failure) => {
     console.error("Could not reach the local database:", failure);
-    setDataError(errorText(failure));
+    // The read-only banner already says why nothing was saved.
+    const text = errorText(failure);
+    if (text !== readOnlyRef.current) setDataError(text);
+  }, []);
+
+  const noteReadOnly = useCallback((text) => {
+    readOnlyRef.current = text;
+    setReadOnly(text);
   }, []);
 
   // Each loader answers for the account active when it started, and lands nothing once another
@@ -212,6 +223,7 @@ export default function App() {
     reloadSavedReports,
     showSaved,
     setDataError,
+    setReadOnly: noteReadOnly,
     setRestoring,
     shownRef,
   });
@@ -391,9 +403,10 @@ export default function App() {
       <main className="min-w-0 flex-1 overflow-y-auto">
         <UpdateBanner />
         <ReloadNotice />
+        {readOnly && <NoticeBanner message={readOnly} />}
         {dataError && <DataBanner message={dataError} />}
         {refreshError && (
-          <RefreshBanner
+          <NoticeBanner
             message={`Could not refresh the ${refreshError.what}: ${refreshError.text}`}
           />
         )}

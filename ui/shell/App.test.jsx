@@ -9,6 +9,7 @@ const db = vi.hoisted(() => ({
   listSavedReports: vi.fn(),
   loadLatestReport: vi.fn(),
   loadSavedReport: vi.fn(),
+  readOnlyNotice: vi.fn(),
   saveReport: vi.fn(),
   saveSkuCost: vi.fn(),
   addWorkspace: vi.fn(),
@@ -76,6 +77,7 @@ beforeEach(() => {
   db.listSavedReports.mockResolvedValue([]);
   db.loadLatestReport.mockResolvedValue(null);
   db.loadSavedReport.mockResolvedValue(null);
+  db.readOnlyNotice.mockResolvedValue(null);
   db.saveReport.mockResolvedValue(undefined);
   host.invoke.mockImplementation(async (command) =>
     command === "plugin:app|version" ? "3.10.1" : null,
@@ -184,6 +186,40 @@ describe("restoring at start", () => {
     expect(db.listSkuCosts).not.toHaveBeenCalled();
     expect(screen.getByText("upload view")).not.toBeNull();
     expect(screen.queryByText("Add seller account")).toBeNull();
+  });
+});
+
+describe("a data folder that cannot be written", () => {
+  const READ_ONLY =
+    "The data folder /home/seller/.local/share/com.zentally.app is read-only, so nothing can be " +
+    "saved. To save again, make the folder and the files in it writable, then restart the app.";
+
+  test("shows the saved data under the banner's sentence, and a refused save adds nothing to it", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    db.readOnlyNotice.mockResolvedValue(READ_ONLY);
+    db.listSkuCosts.mockResolvedValue([COST]);
+    db.loadLatestReport.mockResolvedValue({
+      meta: { id: 4, marketplace: "amazon", period_key: "2026-08", label: "August 2026" },
+      report: REPORT,
+    });
+    await start();
+    expect(screen.getByRole("alert").textContent).toBe(READ_ONLY);
+    nav("Dashboard");
+    expect(screen.getByText("dashboard of 2026-08")).not.toBeNull();
+    expect(seen.dashboard.skuCosts).toEqual([COST]);
+
+    db.saveReport.mockRejectedValue(READ_ONLY);
+    nav("Upload reports");
+    await act(() => seen.upload.onParsed(REPORT));
+    expect(log).toHaveBeenCalledWith("Could not reach the local database:", READ_ONLY);
+    expect(screen.getAllByRole("alert").map((e) => e.textContent)).toEqual([READ_ONLY]);
+    expect(screen.getByText("Enter SKU cost prices")).not.toBeNull();
+  });
+
+  test("a writable one shows no banner", async () => {
+    await start();
+    expect(db.readOnlyNotice).toHaveBeenCalled();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

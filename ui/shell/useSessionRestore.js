@@ -1,13 +1,14 @@
 import { useEffect, useRef } from "react";
-import { loadLatestReport } from "../data/database.js";
+import { loadLatestReport, readOnlyNotice } from "../data/database.js";
 import { errorText } from "../data/format.js";
 import { readSavedReport } from "../data/savedReport.js";
 import { WORKSPACE_KEY } from "./session.js";
 
 // Each time an account becomes active: remembers it for the next start, reloads the accounts, its
-// SKU costs and saved reports, shows the shell, and then its latest saved report, unless another
-// report was put on show meanwhile (`shownRef` counts them). A restore overtaken by a switch of
-// account stops and lands nothing; the one still current ends with setRestoring(false).
+// SKU costs and saved reports, learns whether saves are possible, shows the shell, and then its
+// latest saved report, unless another report was put on show meanwhile (`shownRef` counts them).
+// A restore overtaken by a switch of account stops and lands nothing; the one still current ends
+// with setRestoring(false).
 // `shell` holds the root's reloaders and setters; only a change of account restores again.
 export function useSessionRestore(workspaceId, activeRef, shell) {
   const latest = useRef(shell);
@@ -26,6 +27,8 @@ export function useSessionRestore(workspaceId, activeRef, shell) {
         await app.reloadSkuCosts();
         if (!current()) return;
         await app.reloadSavedReports();
+        if (!current()) return;
+        app.setReadOnly((await readOnlyNotice()) ?? "");
         if (!current()) return;
         // The shell shows now; a large saved month is read behind it.
         app.setRestoring(false);

@@ -30,11 +30,17 @@ export function removeDataHome(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
-export function startHeadless(dataHome) {
+// Root passes over every file mode; a host started with `meetFileModes` gives up the
+// capabilities that let it, so that a read-only folder is read-only to it as to a seller.
+export function startHeadless(dataHome, { meetFileModes = false } = {}) {
   if (!headlessAvailable) {
     throw new Error(`zentally-headless is not built: ${headlessBinary} is missing.`);
   }
-  const child = spawn(headlessBinary, [], {
+  const [command, ...args] =
+    meetFileModes && process.getuid?.() === 0
+      ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", headlessBinary]
+      : [headlessBinary];
+  const child = spawn(command, args, {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["pipe", "pipe", "pipe"],
   });

@@ -102,14 +102,15 @@ Result<void> apply(sqlite3* db, const Migration& migration, const std::string& c
     return {};
 }
 
-// Fails with the refusal; `keep` tells whether what was done is to be committed (migrations
-// applied before a failing one).
-Result<void> check_and_apply(sqlite3* db, const std::vector<Migration>& migrations, bool& keep) {
-    if (Result<void> created = exec_all(db, create_table_sql()); !created) return created;
-
+// The refusals every load makes, read-only ones included: fails with the first, else answers
+// the migrations not yet applied, in version order.
+Result<std::vector<const Migration*>> pending_migrations(sqlite3* db,
+                                                         const std::vector<Migration>& migrations) {
     std::vector<Applied> applied;
     std::optional<std::int64_t> half_applied;
-    if (Result<void> read = read_applied(db, applied, half_applied); !read) return read;
+    if (Result<void> read = read_applied(db, applied, half_applied); !read) {
+        return std::move(read).take_error();
+    }
     if (half_applied) {
         return fail(
             "migration " + std::to_string(*half_applied) +
@@ -126,24 +127,49 @@ Result<void> check_and_apply(sqlite3* db, const std::vector<Migration>& migratio
         }
     }
 
+    std::vector<const Migration*> pending;
     for (const Migration& migration : migrations) {
-        std::string checksum = sha384(migration.sql);
         auto found = std::find_if(applied.begin(), applied.end(),
                                   [&](const Applied& a) { return a.version == migration.version; });
-        if (found != applied.end()) {
-            if (found->checksum != checksum) {
-                return fail("migration " + std::to_string(migration.version) +
-                            " was previously applied but has been modified");
-            }
-            continue;
+        if (found == applied.end()) {
+            pending.push_back(&migration);
+        } else if (found->checksum != sha384(migration.sql)) {
+            return fail("migration " + std::to_string(migration.version) +
+                        " was previously applied but has been modified");
         }
-        if (Result<void> applied_one = apply(db, migration, checksum); !applied_one) {
+    }
+    return pending;
+}
+
+// Fails with the refusal; `keep` tells whether what was done is to be committed (migrations
+// applied before a failing one).
+Result<void> check_and_apply(sqlite3* db, const std::vector<Migration>& migrations, bool& keep) {
+    if (Result<void> created = exec_all(db, create_table_sql()); !created) return created;
+    Result<std::vector<const Migration*>> pending = pending_migrations(db, migrations);
+    if (!pending) return std::move(pending).take_error();
+    for (const Migration* migration : *pending) {
+        if (Result<void> applied_one = apply(db, *migration, sha384(migration->sql));
+            !applied_one) {
             keep = true;
             return applied_one;
         }
     }
     keep = true;
     return {};
+}
+
+Result<bool> has_migrations_table(sqlite3* db) {
+    Statement stmt;
+    const char* sql = "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt.out(), nullptr) != SQLITE_OK) {
+        return fail(database_error(db));
+    }
+    sqlite3_bind_text(stmt.get(), 1, migrations_table.data(),
+                      static_cast<int>(migrations_table.size()), SQLITE_STATIC);
+    const int step = sqlite3_step(stmt.get());
+    if (step == SQLITE_ROW) return true;
+    if (step == SQLITE_DONE) return false;
+    return fail(database_error(db));
 }
 
 }  // namespace
@@ -184,6 +210,17 @@ Result<void> migrate(sqlite3* db, std::vector<Migration> migrations) {
         (void)exec_all(db, "ROLLBACK");
     }
     return outcome;
+}
+
+Result<void> check_migrated(sqlite3* db, const std::vector<Migration>& migrations,
+                            const std::string& needs_migrating) {
+    Result<bool> bookkept = has_migrations_table(db);
+    if (!bookkept) return std::move(bookkept).take_error();
+    if (!*bookkept) return migrations.empty() ? Result<void>() : fail(needs_migrating);
+    Result<std::vector<const Migration*>> pending = pending_migrations(db, migrations);
+    if (!pending) return std::move(pending).take_error();
+    if (!pending->empty()) return fail(needs_migrating);
+    return {};
 }
 
 }  // namespace zt::platform::sql

@@ -1,7 +1,10 @@
 #include "platform/plugins/sql/sql.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -42,6 +45,44 @@ std::optional<std::string> outside_data_folder(std::string_view file) {
     return std::nullopt;
 }
 
+// How a pool opens its file. A read-only file whose write-ahead log holds nothing is opened
+// as immutable: SQLite would otherwise need to create the log's index beside it, which a
+// read-only folder does not allow, and with nothing in the log the file is the whole database.
+enum class Access { read_write, read_only, immutable };
+
+// Whether the user may not write `path` (a missing one is no refusal).
+bool refuses_writing(const std::filesystem::path& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
+std::uintmax_t size_or_zero(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// A "file:" address of `path` for SQLite, with the bytes an address gives meaning escaped.
+std::string file_uri(const std::filesystem::path& path, std::string_view query) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        }
+    }
+    uri += '?';
+    uri += query;
+    return uri;
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     Clock::time_point opened;
@@ -62,13 +103,26 @@ Result<void> switch_to_wal(sqlite3* db) {
     }
 }
 
-Result<Connection> open_connection(const std::filesystem::path& path) {
+Result<Connection> open_connection(const std::filesystem::path& path, Access access) {
     std::error_code ec;
     // A file this plugin creates (or finds empty) gets write-ahead-log journaling.
-    bool fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+    bool fresh = access == Access::read_write &&
+                 (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0);
     sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = SQLITE_OK;
+    switch (access) {
+        case Access::read_write:
+            rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+            break;
+        case Access::read_only:
+            rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+            break;
+        case Access::immutable:
+            rc = sqlite3_open_v2(file_uri(path, "immutable=1").c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            break;
+    }
     if (rc != SQLITE_OK) {
         std::string error = db ? database_error(db) : "error returned from database: out of memory";
         sqlite3_close(db);
@@ -89,8 +143,12 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
 // At most `max_connections` connections to one file, handed out one caller at a time.
 class Pool {
 public:
-    explicit Pool(std::filesystem::path path) : path_(std::move(path)) {}
+    // `read_only` is the answer to every save when the file cannot be written, else empty.
+    Pool(std::filesystem::path path, Access access, std::string read_only)
+        : path_(std::move(path)), access_(access), read_only_(std::move(read_only)) {}
     ~Pool() { close(); }
+
+    const std::string& read_only() const { return read_only_; }
 
     Result<Connection> acquire() {
         std::unique_lock lock(mutex_);
@@ -110,7 +168,7 @@ public:
             if (open_ < max_connections) {
                 ++open_;
                 lock.unlock();
-                Result<Connection> opened = open_connection(path_);
+                Result<Connection> opened = open_connection(path_, access_);
                 if (!opened) {
                     lock.lock();
                     --open_;
@@ -154,6 +212,8 @@ public:
 
 private:
     std::filesystem::path path_;
+    Access access_;
+    std::string read_only_;
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<Connection> idle_;
@@ -197,6 +257,62 @@ SqlStore::~SqlStore() {
     close_all();
 }
 
+namespace {
+
+Result<std::shared_ptr<Pool>> open_read_write(const std::filesystem::path& path,
+                                              std::vector<Migration> pending, bool has_pending) {
+    auto pool = std::make_shared<Pool>(path, Access::read_write, std::string());
+    Result<Connection> opened = pool->acquire();
+    if (!opened) return fail(opened.error());
+    Lease lease(pool, *opened);
+    if (has_pending) {
+        if (Result<void> migrated = migrate(lease.db(), std::move(pending)); !migrated) {
+            // A refused load opens nothing; the migrations stay for the next attempt.
+            pool->close();
+            return std::move(migrated).take_error();
+        }
+    }
+    return pool;
+}
+
+// Reads what the file holds, which is all a folder or file the user may not write allows; the
+// migrations are checked, and any still to be applied fail the load.
+Result<std::shared_ptr<Pool>> open_read_only(const std::filesystem::path& path,
+                                             const std::vector<Migration>& pending,
+                                             bool has_pending) {
+    const std::filesystem::path holder = path.parent_path();
+    // Nothing was ever saved here, and nothing can be.
+    if (size_or_zero(path) == 0) return fail(read_only_text(holder));
+    std::filesystem::path log = path;
+    log += "-wal";
+    const Access access = size_or_zero(log) > 0 ? Access::read_only : Access::immutable;
+    auto pool = std::make_shared<Pool>(path, access, read_only_text(holder));
+    Result<Connection> opened = pool->acquire();
+    if (!opened) return fail(read_only_unreadable_text(holder));
+    Lease lease(pool, *opened);
+    // Opening reads nothing yet; the first read tells whether the file can be read as it is.
+    if (sqlite3_exec(lease.db(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(lease.db()) & 0xff;
+        std::string error = code == SQLITE_READONLY || code == SQLITE_CANTOPEN
+                                ? read_only_unreadable_text(holder)
+                                : database_error(lease.db());
+        pool->close();
+        return fail(std::move(error));
+    }
+    if (has_pending) {
+        if (Result<void> checked =
+                check_migrated(lease.db(), pending, read_only_needs_migrating_text(holder));
+            !checked) {
+            pool->close();
+            return std::move(checked).take_error();
+        }
+    }
+    return pool;
+}
+
+}  // namespace
+
 Answer SqlStore::load(const std::string& url) {
     State& state = *state_;
     std::lock_guard load_lock(state.load_mutex);
@@ -221,7 +337,7 @@ Answer SqlStore::load(const std::string& url) {
         return answer_error("Could not create the data folder " + folder->string() + ": " +
                             ec.message());
     }
-    auto pool = std::make_shared<Pool>(*folder / file);
+    const std::filesystem::path path = *folder / file;
 
     std::vector<Migration> pending;
     bool has_pending = false;
@@ -233,18 +349,11 @@ Answer SqlStore::load(const std::string& url) {
             has_pending = true;
         }
     }
-    {
-        Result<Connection> opened = pool->acquire();
-        if (!opened) return answer_error(opened.error());
-        Lease lease(pool, *opened);
-        if (has_pending) {
-            if (Result<void> migrated = migrate(lease.db(), std::move(pending)); !migrated) {
-                // A refused load opens nothing; the migrations stay for the next attempt.
-                pool->close();
-                return answer_error(migrated.error());
-            }
-        }
-    }
+    const bool read_only = refuses_writing(path.parent_path()) || refuses_writing(path);
+    Result<std::shared_ptr<Pool>> opened = read_only ? open_read_only(path, pending, has_pending)
+                                                     : open_read_write(path, pending, has_pending);
+    if (!opened) return answer_error(opened.error());
+    std::shared_ptr<Pool> pool = std::move(*opened);
     std::lock_guard lock(state.mutex);
     state.options.migrations.erase(url);
     state.pools[url] = pool;
@@ -254,6 +363,7 @@ Answer SqlStore::load(const std::string& url) {
 Answer SqlStore::execute(const std::string& url, const std::string& query, const Json& values) {
     auto pool = state_->find(url);
     if (!pool) return answer_error(not_loaded(url));
+    if (!pool->read_only().empty()) return answer_error(pool->read_only());
     Result<Connection> opened = pool->acquire();
     if (!opened) return answer_error(opened.error());
     Lease lease(pool, *opened);
@@ -277,6 +387,13 @@ Answer SqlStore::select(const std::string& url, const std::string& query, const 
     Result<std::int64_t> ran = run_statements(lease.db(), query, values, &rows);
     if (!ran) return answer_error(ran.error());
     return answer_value(std::move(rows));
+}
+
+Answer SqlStore::read_only(const std::string& url) {
+    auto pool = state_->find(url);
+    if (!pool) return answer_error(not_loaded(url));
+    if (pool->read_only().empty()) return answer_value("null");
+    return answer_json(pool->read_only());
 }
 
 Answer SqlStore::close(const std::optional<std::string>& url) {
@@ -323,6 +440,9 @@ Plugin make_sql_plugin(SqlOptions options) {
         const Json& args = call.request.args;
         return store->select(text(args, "db"), text(args, "query"), values(args));
     };
+    auto read_only = [store, text](const Call& call) {
+        return store->read_only(text(call.request.args, "db"));
+    };
     auto close = [store](const Call& call) {
         const Json& args = call.request.args;
         auto found = args.find("db");
@@ -338,8 +458,29 @@ Plugin make_sql_plugin(SqlOptions options) {
     plugin.commands.push_back({.name = "execute", .fn = execute, .args = statement_args});
     plugin.commands.push_back({.name = "select", .fn = select, .args = statement_args});
     plugin.commands.push_back(
+        {.name = "read_only", .fn = read_only, .args = {{"db", ArgKind::text}}});
+    plugin.commands.push_back(
         {.name = "close", .fn = close, .args = {{"db", ArgKind::optional_text}}});
     return plugin;
+}
+
+std::string read_only_text(const std::filesystem::path& folder) {
+    return "The data folder " + folder.string() +
+           " is read-only, so nothing can be saved. To save again, make the folder and the files "
+           "in it writable, then restart the app.";
+}
+
+std::string read_only_needs_migrating_text(const std::filesystem::path& folder) {
+    return "The data folder " + folder.string() +
+           " is read-only, so the saved data in it cannot be brought up to date for this version "
+           "of the app, and cannot be shown. Make the folder and the files in it writable, then "
+           "restart the app.";
+}
+
+std::string read_only_unreadable_text(const std::filesystem::path& folder) {
+    return "The data folder " + folder.string() +
+           " is read-only, and the saved data in it cannot be read without writing to the "
+           "folder. Make the folder and the files in it writable, then restart the app.";
 }
 
 }  // namespace zt::platform::sql

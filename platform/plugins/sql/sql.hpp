@@ -6,9 +6,16 @@
 //
 // Commands: "load" {db} answers the URL; "execute" {db, query, values} answers
 // [rows affected, last insert id]; "select" {db, query, values} answers the rows as objects keyed
-// by column name; "close" {db?} answers true. `$n` in a statement takes the n-th value.
+// by column name; "read_only" {db} answers null, or the sentence that every save of a database
+// that cannot be written answers; "close" {db?} answers true. `$n` in a statement takes the n-th
+// value.
+//
+// A database file that exists in a folder (or as a file) the user may not write is opened
+// read-only: what it holds is read, every execute fails with `read_only_text`, and a migration
+// still to be applied fails the load, since it cannot be written.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +55,7 @@ public:
     Answer load(const std::string& url);
     Answer execute(const std::string& url, const std::string& query, const Json& values);
     Answer select(const std::string& url, const std::string& query, const Json& values);
+    Answer read_only(const std::string& url);
     Answer close(const std::optional<std::string>& url);  // nothing closes every database
     void close_all();
 
@@ -57,6 +65,12 @@ private:
 };
 
 Plugin make_sql_plugin(SqlOptions options);
+
+// The sentences of a database that cannot be written, naming the folder that holds it: every
+// save of it, and the banner of the page, say `read_only_text`.
+std::string read_only_text(const std::filesystem::path& folder);
+std::string read_only_needs_migrating_text(const std::filesystem::path& folder);
+std::string read_only_unreadable_text(const std::filesystem::path& folder);
 
 // The 48 bytes of the SHA-384 digest.
 std::string sha384(std::string_view bytes);
