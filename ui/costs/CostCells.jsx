@@ -21,7 +21,7 @@ export function ListingButton({ sku, marketplace, code }) {
       title="Open this listing in your browser"
       aria-label={`Open the listing of ${sku} in your browser`}
       onClick={() => openListing(url)}
-      className="ml-1 rounded p-0.5 align-middle text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+      className="ml-1 rounded p-0.5 align-middle text-neutral-500 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
     >
       <ExternalLink size={12} aria-hidden="true" />
     </button>
@@ -59,7 +59,7 @@ function CostInput({ sku, field, value, onChange, onBlur }) {
   );
 }
 
-const MUTED_DASH = <span className="text-neutral-400 dark:text-neutral-600">—</span>;
+const MUTED_DASH = <span className="text-neutral-500 dark:text-neutral-400">—</span>;
 
 function TotalCp({ draft }) {
   const landed = draftLandedCost(draft);

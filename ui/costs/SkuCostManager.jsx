@@ -202,7 +202,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                       <span className="font-medium">{row.sku}</span>
                       <ListingButton sku={row.sku} marketplace={marketplace} code={row.asin} />
                       {saving.has(row.sku) && (
-                        <span className="ml-1.5 text-xs whitespace-nowrap text-neutral-400">
+                        <span className="ml-1.5 text-xs whitespace-nowrap text-neutral-500 dark:text-neutral-400">
                           saving…
                         </span>
                       )}
