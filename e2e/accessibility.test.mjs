@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
-    dragFiles,
+    dropOntoSlot,
     output,
     saveSampleMonth,
     startProgram,
@@ -286,32 +286,8 @@ for (const theme of THEMES) {
 
         await clickButton("All Orders flat file");
         await showing("Upload Amazon reports");
-        for (const [slot, file] of [
-            ["orders", files[0]],
-            ["transactions", files[1]],
-        ]) {
-            const box = await browser.execute((id) => {
-                const r = document
-                    .querySelector(`[data-slot="${id}"]`)
-                    .getBoundingClientRect();
-                return {
-                    x: Math.round(r.x + r.width / 2),
-                    y: Math.round(r.y + 24),
-                };
-            }, slot);
-            await dragFiles(session, "drop", box.x, box.y, [file]);
-            await waitFor(
-                () =>
-                    browser.execute(
-                        (id) =>
-                            document
-                                .querySelector(`[data-slot="${id}"]`)
-                                .innerText.includes("rows detected"),
-                        slot,
-                    ),
-                `the ${slot} count`,
-            );
-        }
+        await dropOntoSlot(session, "orders", files[0]);
+        await dropOntoSlot(session, "transactions", files[1]);
         await clickButton("Prefer written steps?");
         await check("upload: Amazon's two slots filled, and the written steps");
 

@@ -202,6 +202,24 @@ export async function dragFiles(session, mode, x, y, files) {
   }, `the ${mode} event`);
 }
 
+// Drops `file` onto the upload screen's slot `slot` (its data-slot) and waits for its row count.
+export async function dropOntoSlot(session, slot, file) {
+  const { browser } = session;
+  const box = await browser.execute((id) => {
+    const r = document.querySelector(`[data-slot="${id}"]`).getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + 24) };
+  }, slot);
+  await dragFiles(session, "drop", box.x, box.y, [file]);
+  await waitFor(
+    () =>
+      browser.execute(
+        (id) => document.querySelector(`[data-slot="${id}"]`).innerText.includes("rows detected"),
+        slot,
+      ),
+    `the ${slot} count`,
+  );
+}
+
 function helper(session, name, libraries) {
   const binary = path.join(session.scratch, name);
   if (!existsSync(binary)) {

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import {
-    dragFiles,
+    dropOntoSlot,
     output,
     startProgram,
     typeInto,
@@ -139,32 +139,8 @@ test("Calculate reads Calculating… in the first frame after the click, before 
         async () => (await heading()) === "Upload Amazon reports",
         "the Amazon slots",
     );
-    for (const [slot, file] of [
-        ["orders", orders],
-        ["transactions", payments],
-    ]) {
-        const box = await browser.execute((id) => {
-            const r = document
-                .querySelector(`[data-slot="${id}"]`)
-                .getBoundingClientRect();
-            return {
-                x: Math.round(r.x + r.width / 2),
-                y: Math.round(r.y + 24),
-            };
-        }, slot);
-        await dragFiles(session, "drop", box.x, box.y, [file]);
-        await waitFor(
-            () =>
-                browser.execute(
-                    (id) =>
-                        document
-                            .querySelector(`[data-slot="${id}"]`)
-                            .innerText.includes("rows detected"),
-                    slot,
-                ),
-            `the ${slot} count`,
-        );
-    }
+    await dropOntoSlot(session, "orders", orders);
+    await dropOntoSlot(session, "transactions", payments);
     // The frames from the click on, and the moment the parse request leaves the page.
     const watching = await browser.execute(() => {
         const port = window.webkit.messageHandlers.zentally;
