@@ -43,6 +43,8 @@ async function shot(name) {
 
 const heading = () => browser.execute(() => document.querySelector("h1")?.textContent ?? null);
 const mainText = () => browser.execute(() => document.querySelector("main")?.innerText ?? "");
+const focused = () =>
+  browser.execute(() => `${document.activeElement.tagName} ${document.activeElement.textContent}`);
 
 async function clickButton(text) {
   const button = await browser.$(`button=${text}`);
@@ -215,6 +217,8 @@ test("Calculate opens the cost dialog with the report's SKUs, and a cost entered
 
 test("the dashboard shows the month, its net profit and the SKU table", async () => {
   await waitFor(async () => (await heading()) === "August 2026", "the dashboard");
+  // The dialog's buttons have gone, so the keyboard starts again from the dashboard's heading.
+  assert.equal(await focused(), "H1 August 2026");
   assertCostedMonth(await dashboard());
   await shot("5-dashboard");
   await browser.execute(() =>
@@ -238,6 +242,7 @@ test("Export CSV saves the report through GTK's save dialog", async () => {
     "the export message",
   );
   assert.equal(saved, `Saved to ${csvFile()}`);
+  assert.equal(await focused(), "BUTTON Export CSV");
   await shot("7-exported");
   const csv = readFileSync(csvFile());
   assert.deepEqual([...csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);

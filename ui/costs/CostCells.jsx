@@ -12,16 +12,16 @@ const FIELD_NAMES = { cost: "Cost price", gst: "GST %", packing: "Packing", othe
 // rate such as "12.5". Under the narrow GST field, "Not a number" wraps rather than widen it.
 const FIELD_WIDTHS = { cost: "w-[7em]", gst: "w-[4.5em]", packing: "w-[7em]", other: "w-[7em]" };
 
-export function ListingButton({ marketplace, code }) {
+export function ListingButton({ sku, marketplace, code }) {
   const url = listingUrl(marketplace, code);
   if (url === null) return null;
   return (
     <button
       type="button"
       title="Open this listing in your browser"
-      aria-label="Open this listing in your browser"
+      aria-label={`Open the listing of ${sku} in your browser`}
       onClick={() => openListing(url)}
-      className="ml-1 rounded p-0.5 align-middle text-neutral-400 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+      className="ml-1 rounded p-0.5 align-middle text-neutral-500 hover:bg-neutral-100 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
     >
       <ExternalLink size={12} aria-hidden="true" />
     </button>
@@ -59,7 +59,7 @@ function CostInput({ sku, field, value, onChange, onBlur }) {
   );
 }
 
-const MUTED_DASH = <span className="text-neutral-400 dark:text-neutral-600">—</span>;
+const MUTED_DASH = <span className="text-neutral-500 dark:text-neutral-400">—</span>;
 
 function TotalCp({ draft }) {
   const landed = draftLandedCost(draft);

@@ -123,7 +123,7 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
                   <td className="w-full max-w-0 py-2 pr-3">
                     <div className="break-all">
                       <span className="font-medium">{row.sku}</span>
-                      <ListingButton marketplace={marketplace} code={row.asin} />
+                      <ListingButton sku={row.sku} marketplace={marketplace} code={row.asin} />
                     </div>
                     <div
                       className="truncate text-xs text-neutral-500 dark:text-neutral-400"

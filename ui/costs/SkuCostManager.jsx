@@ -146,6 +146,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           />
           <input
             type="search"
+            aria-label="Search SKU or product name"
             value={search}
             onChange={(e) => setSearch(e.target.value)}
             placeholder="Search SKU or product name…"
@@ -199,9 +200,9 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
                   <td className={`w-full max-w-0 py-2 ${SKU_PADDING}`}>
                     <div className="break-all">
                       <span className="font-medium">{row.sku}</span>
-                      <ListingButton marketplace={marketplace} code={row.asin} />
+                      <ListingButton sku={row.sku} marketplace={marketplace} code={row.asin} />
                       {saving.has(row.sku) && (
-                        <span className="ml-1.5 text-xs whitespace-nowrap text-neutral-400">
+                        <span className="ml-1.5 text-xs whitespace-nowrap text-neutral-500 dark:text-neutral-400">
                           saving…
                         </span>
                       )}

@@ -108,7 +108,7 @@ describe("SkuCostManager", () => {
 
   test("the listing button opens the product page; rows without a code have none", async () => {
     manager();
-    const buttons = screen.getAllByRole("button", { name: "Open this listing in your browser" });
+    const buttons = screen.getAllByRole("button", { name: /^Open the listing of / });
     expect(buttons).toHaveLength(1);
     await act(async () => fireEvent.click(buttons[0]));
     expect(invoke).toHaveBeenCalledWith("plugin:opener|open_url", {
@@ -125,7 +125,7 @@ describe("SkuCostManager", () => {
     ).not.toBeNull();
     expect(headers()).toHaveLength(6);
     expect(cells("HM-DOORMAT").slice(5)).toEqual(["₹137"]);
-    expect(screen.queryByRole("button", { name: "Open this listing in your browser" })).toBeNull();
+    expect(screen.queryByRole("button", { name: /^Open the listing of / })).toBeNull();
     expect(screen.queryByText(/still need a cost price/)).toBeNull();
     expect(screen.queryByText(/^Net profit uses/)).toBeNull();
   });
@@ -587,5 +587,58 @@ describe("CostEntryDialog", () => {
     await click("Save & view dashboard");
     expect(onDone).toHaveBeenCalledTimes(1);
     expect(saveSkuCost).not.toHaveBeenCalled();
+  });
+});
+
+describe("names for assistive technology", () => {
+  const LISTED = [
+    ROWS[0],
+    { ...ROWS[1], asin: "B0MAT0002" },
+    { ...ROWS[1], sku: "EL-CABLE-2M", asin: "" },
+  ];
+  const views = {
+    manager: () => (
+      <SkuCostManager
+        workspaceId={3}
+        report={{ ...REPORT, skuBreakdown: LISTED }}
+        marketplace="amazon"
+        skuCosts={[]}
+        onChanged={vi.fn()}
+      />
+    ),
+    dialog: () => (
+      <CostEntryDialog
+        workspaceId={3}
+        skuBreakdown={LISTED}
+        existingCosts={[]}
+        marketplace="amazon"
+        onDone={vi.fn()}
+      />
+    ),
+  };
+
+  test.each(Object.keys(views))(
+    "in the %s each listing button names its SKU and keeps its title",
+    (name) => {
+      render(views[name]());
+      const buttons = screen.getAllByRole("button", { name: /^Open the listing of / });
+      expect(buttons.map((b) => b.getAttribute("aria-label"))).toEqual([
+        "Open the listing of KT-STEEL-1L in your browser",
+        "Open the listing of HM-DOORMAT in your browser",
+      ]);
+      expect(buttons.map((b) => b.title)).toEqual([
+        "Open this listing in your browser",
+        "Open this listing in your browser",
+      ]);
+    },
+  );
+
+  test("the manager's search box is named, keeps its placeholder and filters", () => {
+    render(views.manager());
+    const search = screen.getByRole("searchbox", { name: "Search SKU or product name" });
+    expect(search.placeholder).toBe("Search SKU or product name…");
+    type(search, "doormat");
+    expect(screen.queryByText("KT-STEEL-1L")).toBeNull();
+    expect(screen.getByText("HM-DOORMAT")).not.toBeNull();
   });
 });

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ChartColumn, FileSpreadsheet } from "lucide-react";
 import PageHeader from "../shell/PageHeader.jsx";
 import Section from "../shell/Section.jsx";
@@ -313,14 +313,26 @@ export function Dashboard({
   onEditSkuCosts,
   onNewReport,
   readOnly = false,
+  headingRef,
 }) {
   const [exporting, setExporting] = useState(false);
   const [exportMessage, setExportMessage] = useState(null);
+  const exportButtonRef = useRef(null);
+  // Set while an export runs: the button is disabled meanwhile, so the keyboard's place is lost
+  // until it is given back to the button once the button can take it again.
+  const exportFocusRef = useRef(false);
   const label = marketplaceLabel(marketplace);
   const figures = profitFigures(report, skuCosts);
   const insights = buildInsights(report, skuCosts);
 
+  useEffect(() => {
+    if (exporting || !exportFocusRef.current) return;
+    exportFocusRef.current = false;
+    exportButtonRef.current?.focus();
+  }, [exporting]);
+
   const exportCsv = async () => {
+    exportFocusRef.current = true;
     setExporting(true);
     setExportMessage(null);
     try {
@@ -334,11 +346,17 @@ export function Dashboard({
     <div className="mx-auto max-w-5xl px-6 py-8">
       <PageHeader
         icon={ChartColumn}
+        headingRef={headingRef}
         title={dashboardTitle(report)}
         subtitle={dashboardSubtitle(report, label)}
         meta={
           <>
-            <PrimaryButton onClick={exportCsv} disabled={exporting} icon={FileSpreadsheet}>
+            <PrimaryButton
+              ref={exportButtonRef}
+              onClick={exportCsv}
+              disabled={exporting}
+              icon={FileSpreadsheet}
+            >
               {exporting ? "Exporting…" : "Export CSV"}
             </PrimaryButton>
             {!readOnly && (

@@ -1,3 +1,4 @@
+import { createRef } from "react";
 import { describe, expect, test, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { Dashboard } from "./Dashboard.jsx";
@@ -146,6 +147,44 @@ describe("header and export", () => {
     expect(screen.getByRole("button", { name: "Export CSV" }).disabled).toBe(false);
   });
 
+  // The native dialog takes the keyboard while it is open and the button is disabled meanwhile;
+  // whatever the outcome, the keyboard comes back to the button.
+  test.each([
+    ["saved", "/home/s/a.csv", null, "Saved to /home/s/a.csv"],
+    ["cancelled", null, null, null],
+    [
+      "failed",
+      "/ro/x.csv",
+      "Could not write /ro/x.csv: Permission denied",
+      "Export failed: Could not write /ro/x.csv: Permission denied",
+    ],
+  ])("an export %s gives the focus back to Export CSV", async (_, path, refusal, message) => {
+    renderDashboard();
+    invoke.mockImplementation(async (command) => {
+      if (command === "plugin:dialog|save") {
+        document.activeElement.blur();
+        return path;
+      }
+      if (refusal) throw refusal;
+      return null;
+    });
+    const button = screen.getByRole("button", { name: "Export CSV" });
+    button.focus();
+    await act(async () => fireEvent.click(button));
+    expect(document.querySelector("[data-export]")?.textContent ?? null).toBe(message);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Export CSV" }));
+  });
+
+  test("the heading takes focus through the owner's ref, but is not a Tab stop", () => {
+    const headingRef = createRef();
+    renderDashboard(makeReport(), { headingRef });
+    const heading = screen.getByRole("heading", { level: 1 });
+    expect(headingRef.current).toBe(heading);
+    expect(heading.getAttribute("tabindex")).toBe("-1");
+    act(() => headingRef.current.focus());
+    expect(document.activeElement).toBe(heading);
+  });
+
   test("the earlier-version warning comes after the header, before the format notice and the headline", () => {
     const report = makeReport({
       staleModel: true,
@@ -227,6 +266,20 @@ describe("orders, money to chase and SKUs", () => {
     expect(screen.getByText("* No cost price saved.")).toBeTruthy();
     const returns = document.querySelector("[data-table=sku] tbody tr").cells[4];
     expect(returns.className).toContain("text-red-600");
+  });
+
+  test("each of the SKU table's information tips names its column", () => {
+    renderDashboard();
+    const table = document.querySelector("[data-table=sku]");
+    expect(
+      within(table)
+        .getAllByRole("button")
+        .map((b) => b.getAttribute("aria-label")),
+    ).toEqual([
+      "More information about fees",
+      "More information about returns",
+      "More information about profit / unit",
+    ]);
   });
 
   test("a cost row holding text is an uncosted SKU, and no figure reads NaN", () => {

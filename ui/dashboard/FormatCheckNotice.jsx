@@ -38,7 +38,7 @@ export function FormatCheckNotice({ check }) {
             {missing.map((issue) => (
               <li key={`${issue.report}/${issue.column}`}>
                 <span className="font-medium">{issue.consequence}</span>
-                <span className="opacity-70">
+                <span className="text-neutral-600 dark:text-neutral-400">
                   {` — the ${issue.report} no longer has a `}
                   <span className="font-mono">{issue.column}</span>
                   {" column."}
@@ -63,7 +63,9 @@ export function FormatCheckNotice({ check }) {
                   {formatRupees(charge.amount)}
                 </span>
                 <span>{charge.description}</span>
-                <span className="opacity-70">{chargeRowsText(charge)}</span>
+                <span className="text-neutral-600 dark:text-neutral-400">
+                  {chargeRowsText(charge)}
+                </span>
               </li>
             ))}
           </ul>

@@ -28,7 +28,7 @@ export function MoneyTile({ label, value, sub, accent }) {
       <p className="text-xs text-neutral-500 dark:text-neutral-400">{label}</p>
       <p
         className={`mt-1 text-lg font-semibold whitespace-nowrap tabular-nums ${
-          accent ? "text-amber-600 dark:text-amber-400" : "text-neutral-900 dark:text-neutral-100"
+          accent ? "text-amber-700 dark:text-amber-400" : "text-neutral-900 dark:text-neutral-100"
         }`}
       >
         {value}

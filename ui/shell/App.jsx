@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Building2, LayoutDashboard } from "lucide-react";
 import {
   listSavedReports,
@@ -141,6 +141,10 @@ export default function App() {
   const activeRef = useRef(activeWorkspaceId);
   // Counts the reports put on show, so that a restored month never replaces a newer one.
   const shownRef = useRef(0);
+  // The cost dialog's buttons go with it, so once it has closed onto the dashboard the keyboard
+  // starts again from the dashboard's heading rather than from the top of the page.
+  const dashboardHeadingRef = useRef(null);
+  const headingFocusRef = useRef(false);
 
   const activate = useCallback((id) => {
     activeRef.current = id;
@@ -265,9 +269,16 @@ export default function App() {
 
   const onCostsDone = useCallback(async () => {
     await onCostsChanged();
+    headingFocusRef.current = true;
     setCostDialogOpen(false);
     setView("dashboard");
   }, [onCostsChanged]);
+
+  useEffect(() => {
+    if (costDialogOpen || !headingFocusRef.current) return;
+    headingFocusRef.current = false;
+    dashboardHeadingRef.current?.focus();
+  }, [costDialogOpen, view]);
 
   const onOpenSaved = useCallback(
     async (id) => {
@@ -365,6 +376,7 @@ export default function App() {
           skuCosts={skuCosts}
           onEditSkuCosts={() => setCostDialogOpen(true)}
           onNewReport={onNewReport}
+          headingRef={dashboardHeadingRef}
         />
       ) : (
         <EmptyDashboard onUpload={() => setView("upload")} />

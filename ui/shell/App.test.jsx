@@ -36,7 +36,11 @@ vi.mock("../dashboard/Dashboard.jsx", () => ({
     seen.dashboard = props;
     if (props.report.broken)
       throw new TypeError("Cannot read properties of undefined (reading 'length')");
-    return <p>dashboard of {props.report.ordersMonth}</p>;
+    return (
+      <h1 ref={props.headingRef} tabIndex={-1}>
+        dashboard of {props.report.ordersMonth}
+      </h1>
+    );
   },
 }));
 vi.mock("../dashboard/DemoReportView.jsx", () => ({
@@ -460,6 +464,30 @@ describe("dialogs", () => {
     expect(screen.getByText("upload view").closest("[inert]")).not.toBeNull();
     await act(async () => nav("Skip for now"));
     expect(screen.getByRole("button", { name: "SKU costs" }).closest("[inert]")).toBeNull();
+  });
+
+  // The button that opened the dialog is gone once the dashboard replaces the upload view, and
+  // the dialog's own buttons go with it: focus lands on the dashboard's heading either way.
+  test.each([
+    ["Save & view dashboard", "a calculation"],
+    ["Skip for now", "a calculation"],
+    ["Save & view dashboard", "Edit SKU costs"],
+  ])("%s after %s puts the focus on the dashboard's heading", async (button, opened) => {
+    db.saveSkuCost.mockResolvedValue(undefined);
+    await start();
+    await act(() => seen.upload.onParsed(REPORT));
+    if (opened === "Edit SKU costs") {
+      await act(async () => nav("Skip for now"));
+      act(() => seen.dashboard.onEditSkuCosts());
+    }
+    fireEvent.change(screen.getByLabelText("Cost price of KT-STEEL-1L"), {
+      target: { value: "120" },
+    });
+    await act(async () => nav(button));
+    expect(screen.queryByText("Enter SKU cost prices")).toBeNull();
+    expect(document.activeElement).toBe(
+      screen.getByRole("heading", { name: "dashboard of 2026-08" }),
+    );
   });
 
   test("the account dialog does the same and focuses its name field", async () => {

@@ -1,8 +1,9 @@
 import { renderIcon } from "./icon.jsx";
 
-export function PrimaryButton({ onClick, disabled, icon, children, className = "" }) {
+export function PrimaryButton({ onClick, disabled, icon, children, className = "", ref }) {
   return (
     <button
+      ref={ref}
       type="button"
       onClick={onClick}
       disabled={disabled}

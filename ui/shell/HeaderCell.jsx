@@ -7,7 +7,9 @@ export default function HeaderCell({ children, align = "left", info, padding = "
     <th scope="col" className={`${padding} py-2 font-normal whitespace-nowrap ${alignment}`}>
       <span className="inline-flex items-center gap-1">
         <span>{children}</span>
-        {info && <InfoTip text={info} />}
+        {info && (
+          <InfoTip text={info} label={`More information about ${String(children).toLowerCase()}`} />
+        )}
       </span>
     </th>
   );

@@ -74,7 +74,7 @@ export default function InfoTip({ text, label = "More information" }) {
         onPointerLeave={() => setTransient(false)}
         onFocus={() => setTransient(true)}
         onBlur={() => setTransient(false)}
-        className="inline-flex shrink-0 items-center justify-center rounded-full align-middle text-neutral-400 hover:text-neutral-600 focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-[var(--bar)] dark:text-neutral-500 dark:hover:text-neutral-300"
+        className="inline-flex shrink-0 items-center justify-center rounded-full align-middle text-neutral-500 hover:text-neutral-700 focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-[var(--bar)] dark:text-neutral-500 dark:hover:text-neutral-300"
       >
         <CircleHelp size={14} strokeWidth={2} aria-hidden="true" />
       </button>

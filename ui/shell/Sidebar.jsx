@@ -73,7 +73,7 @@ export function Sidebar({
           {dark ? "Light mode" : "Dark mode"}
         </button>
         {version && (
-          <p className="mt-1 px-2.5 text-xs text-neutral-400 dark:text-neutral-500">
+          <p className="mt-1 px-2.5 text-xs text-neutral-500 dark:text-neutral-400">
             Version {version}
           </p>
         )}

@@ -29,7 +29,7 @@ function CriticalModal({ offer, status, failed, installing, onInstall, onSetAsid
           version {offer.currentVersion} — including anything you have already filed — could be
           wrong until you update and run the month again.
         </p>
-        <p className="mt-4 text-xs font-medium tracking-wide text-neutral-500 uppercase">
+        <p className="mt-4 text-xs font-medium tracking-wide text-neutral-500 uppercase dark:text-neutral-400">
           What changed
         </p>
         <p className="mt-1 max-h-48 overflow-y-auto text-sm whitespace-pre-line text-neutral-700 dark:text-neutral-300">
@@ -68,7 +68,7 @@ function CriticalModal({ offer, status, failed, installing, onInstall, onSetAsid
           type="button"
           onClick={onInstall}
           disabled={installing}
-          className="rounded-md bg-amber-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-amber-700 disabled:opacity-60"
+          className="rounded-md bg-amber-700 px-3 py-1.5 text-sm font-medium text-white hover:bg-amber-800 disabled:opacity-60"
         >
           {installing ? "Updating…" : "Update and restart"}
         </button>
@@ -105,7 +105,7 @@ function Strip({ offer, status, failed, installing, onInstall, onDismiss }) {
             onClick={onInstall}
             className={`rounded-md px-2.5 py-1 text-xs font-medium text-white ${
               critical
-                ? "bg-amber-600 hover:bg-amber-700"
+                ? "bg-amber-700 hover:bg-amber-800"
                 : "bg-neutral-900 hover:opacity-90 dark:bg-neutral-100 dark:text-neutral-900"
             }`}
           >

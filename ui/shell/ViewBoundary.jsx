@@ -16,7 +16,9 @@ function ViewFailure({ failure, onUpload }) {
         from an older version. The rest of the program still works: pick another page in the
         sidebar, or calculate the month again.
       </p>
-      <p className="font-mono text-xs break-all text-neutral-500">{errorText(failure)}</p>
+      <p className="font-mono text-xs break-all text-neutral-500 dark:text-neutral-400">
+        {errorText(failure)}
+      </p>
       <PrimaryButton onClick={onUpload} className="mt-3">
         Go to Upload reports
       </PrimaryButton>

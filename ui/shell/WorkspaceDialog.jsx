@@ -102,7 +102,8 @@ export default function WorkspaceDialog({ editing, onClose, onSaved }) {
         </div>
         <div>
           <label htmlFor="ws-gstin" className="text-sm font-medium">
-            GSTIN <span className="font-normal text-neutral-500">— optional</span>
+            GSTIN{" "}
+            <span className="font-normal text-neutral-500 dark:text-neutral-400">— optional</span>
           </label>
           <input
             id="ws-gstin"

@@ -176,7 +176,7 @@ describe("buttons and header cells", () => {
     expect(screen.getByRole("button", { name: "Add" }).className).toContain("w-full");
   });
 
-  test("a header cell is aligned as asked and puts its tip after the content", () => {
+  test("a header cell is aligned as asked and puts its tip, named after the column, after the content", () => {
     render(
       <table>
         <thead>
@@ -194,7 +194,7 @@ describe("buttons and header cells", () => {
     expect(profit.className).toContain("text-right");
     expect(profit.textContent).toBe("Profit");
     const tipButton = profit.querySelector("button");
-    expect(tipButton.getAttribute("aria-label")).toBe("More information");
+    expect(tipButton.getAttribute("aria-label")).toBe("More information about profit");
     expect(tipButton.previousElementSibling.textContent).toBe("Profit");
   });
 });

@@ -55,7 +55,7 @@ function FileLine({ file, onRemove }) {
           title={`Remove ${name}`}
           aria-label={`Remove ${name}`}
           onClick={() => onRemove(file.path)}
-          className="rounded p-0.5 text-neutral-400 hover:bg-neutral-200 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
+          className="rounded p-0.5 text-neutral-500 hover:bg-neutral-200 hover:text-neutral-700 dark:hover:bg-neutral-800 dark:hover:text-neutral-200"
         >
           <X size={14} aria-hidden="true" />
         </button>

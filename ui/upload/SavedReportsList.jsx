@@ -47,7 +47,7 @@ export function SavedReportsList({
               title={`Delete the ${saved.label} report`}
               aria-label={`Delete the ${saved.label} report`}
               onClick={() => remove(saved.id)}
-              className="rounded-md p-2 text-neutral-400 hover:bg-neutral-100 hover:text-red-600 dark:hover:bg-neutral-800"
+              className="rounded-md p-2 text-neutral-500 hover:bg-neutral-100 hover:text-red-600 dark:hover:bg-neutral-800"
             >
               <Trash2 size={14} aria-hidden="true" />
             </button>
