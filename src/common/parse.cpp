@@ -118,13 +118,53 @@ constexpr std::array<double, 23> kExactPowersOfTen = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 
+// Whether the ',' of an amount's whole part stand where a grouping of thousands puts them:
+// Western ("1,234,567": groups of three) or Indian ("12,34,567": groups of two, the last of
+// three), the first group never longer than the others. `groups` walks the text's characters.
+class CommaGroups {
+public:
+    void digit() { ++run_; }
+    // A ',' before any digit, in the fraction or exponent, or after a group of the wrong length
+    // spoils the grouping.
+    void comma() {
+        if (commas_ == 0) {
+            first_ = run_;
+        } else if (commas_ == 1) {
+            middle_ = run_;
+            ok_ = ok_ && (middle_ == 2 || middle_ == 3);
+        } else {
+            ok_ = ok_ && run_ == middle_;
+        }
+        ok_ = ok_ && run_ > 0 && !fraction_;
+        ++commas_;
+        run_ = 0;
+    }
+    // The whole part ends (a point, an exponent or the end of the text).
+    void end_whole() {
+        if (fraction_) return;
+        fraction_ = true;
+        if (commas_ == 0) return;
+        ok_ = ok_ && run_ == 3 && first_ <= (commas_ == 1 ? 3 : middle_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int run_ = 0;
+    int first_ = 0;
+    int middle_ = 0;
+    int commas_ = 0;
+    bool fraction_ = false;
+    bool ok_ = true;
+};
+
 // Most amounts of a report ("-8.89", "1,049.00"): a sign, then digits, commas and at most one
 // point, with at most 19 digits, read without from_chars. Commas are what the cleaning would
 // delete from such a text, and nothing else would change. A mantissa up to 2^53 and a power of
 // ten up to 1e22 are exact doubles, so their one correctly rounded quotient is the nearest double
 // to the decimal, as from_chars answers. False for any other text, which the general reading
-// then decides.
-bool read_plain_amount(std::string_view text, double& out) {
+// then decides. With `groups`, also tells whether the commas group thousands.
+[[gnu::always_inline]] inline bool read_plain_amount(std::string_view text, double& out,
+                                                     CommaGroups* groups = nullptr) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
@@ -143,16 +183,39 @@ bool read_plain_amount(std::string_view text, double& out) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
             ++digits;
             fraction_digits += point ? 1 : 0;
+            if (groups != nullptr) groups->digit();
         } else if (c == '.' && !point) {
             point = true;
+            if (groups != nullptr) groups->end_whole();
         } else if (c != ',') {
             return false;
+        } else if (groups != nullptr) {
+            groups->comma();
         }
     }
     if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) return false;
+    if (groups != nullptr) groups->end_whole();
     const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction_digits];
     out = negative ? -value : value;
     return true;
+}
+
+// The commas of a cleaned amount text (currency marks and blanks gone, commas kept) checked
+// as `CommaGroups` does.
+bool commas_group_thousands(std::string_view text) {
+    if (text.find(',') == std::string_view::npos) return true;
+    CommaGroups groups;
+    for (const char c : text) {
+        if (is_digit(c)) {
+            groups.digit();
+        } else if (c == ',') {
+            groups.comma();
+        } else if (c == '.' || c == 'e' || c == 'E') {
+            groups.end_whole();
+        }
+    }
+    groups.end_whole();
+    return groups.ok();
 }
 
 bool needs_cleaning(std::string_view text) {
@@ -208,27 +271,64 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
     return trim(record[found->second]);
 }
 
-double parse_amount(std::string_view text) {
+namespace {
+
+// parse_amount's reading; with `readable`, also whether the text read as written (see
+// read_amount_cell).
+double read_amount_text(std::string_view text, bool* readable) {
     const std::string_view t = strip_quotes(trim(text));
     // Many charge columns are left empty.
     if (t.empty()) return 0.0;
-    if (double plain; read_plain_amount(t, plain)) return plain;
+    if (readable == nullptr) {
+        if (double plain; read_plain_amount(t, plain)) return plain;
+    } else {
+        CommaGroups groups;
+        if (double plain; read_plain_amount(t, plain, &groups)) {
+            *readable = groups.ok();
+            return plain;
+        }
+    }
     std::optional<double> value;
     if (!needs_cleaning(t)) {
         value = read_decimal(t);
+        if (readable != nullptr) *readable = value.has_value();
     } else {
         std::string cleaned(t);
         erase_all(cleaned, "\u20B9");
         erase_all(cleaned, "$");
         erase_all(cleaned, "Rs.");
         erase_all(cleaned, "Rs");
-        erase_all(cleaned, ",");
+        // Deleting the blanks before the commas leaves the same text as after them.
         erase_all(cleaned, " ");
+        const bool grouped = readable == nullptr || commas_group_thousands(cleaned);
+        erase_all(cleaned, ",");
         value = read_decimal(cleaned);
+        if (readable != nullptr) *readable = grouped && value.has_value();
     }
     const double amount = value.value_or(0.0);
     if (!std::isfinite(amount)) ++non_finite_amounts_read;
     return amount;
+}
+
+}  // namespace
+
+double parse_amount(std::string_view text) {
+    return read_amount_text(text, nullptr);
+}
+
+AmountCell read_amount_cell(std::string_view text) {
+    bool readable = true;
+    const double value = read_amount_text(text, &readable);
+    return readable ? AmountCell{value, true} : AmountCell{0.0, false};
+}
+
+bool is_zero_whole_number(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c != '0') return false;
+    }
+    return true;
 }
 
 NonFiniteAmountWatch::NonFiniteAmountWatch() : start_(non_finite_amounts_read) {}
