@@ -120,7 +120,7 @@ constexpr std::array<double, 23> kExactPowersOfTen = {
 
 // Whether the ',' of an amount's whole part stand where a grouping of thousands puts them:
 // Western ("1,234,567": groups of three) or Indian ("12,34,567": groups of two, the last of
-// three), the first group never longer than the others. `groups` walks the text's characters.
+// three), the first group never longer than the others.
 class CommaGroups {
 public:
     void digit() { ++run_; }
@@ -157,14 +157,31 @@ private:
     bool ok_ = true;
 };
 
+// The commas of an amount text checked as `CommaGroups` does (anything but digits, commas, a
+// point and an exponent is passed over: signs, blanks and currency marks).
+bool commas_group_thousands(std::string_view text) {
+    CommaGroups groups;
+    for (const char c : text) {
+        if (is_digit(c)) {
+            groups.digit();
+        } else if (c == ',') {
+            groups.comma();
+        } else if (c == '.' || c == 'e' || c == 'E') {
+            groups.end_whole();
+        }
+    }
+    groups.end_whole();
+    return groups.ok();
+}
+
 // Most amounts of a report ("-8.89", "1,049.00"): a sign, then digits, commas and at most one
 // point, with at most 19 digits, read without from_chars. Commas are what the cleaning would
 // delete from such a text, and nothing else would change. A mantissa up to 2^53 and a power of
 // ten up to 1e22 are exact doubles, so their one correctly rounded quotient is the nearest double
 // to the decimal, as from_chars answers. False for any other text, which the general reading
-// then decides. With `groups`, also tells whether the commas group thousands.
+// then decides. `comma` tells whether the text held a comma.
 [[gnu::always_inline]] inline bool read_plain_amount(std::string_view text, double& out,
-                                                     CommaGroups* groups = nullptr) {
+                                                     bool& comma) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
@@ -183,39 +200,18 @@ private:
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
             ++digits;
             fraction_digits += point ? 1 : 0;
-            if (groups != nullptr) groups->digit();
         } else if (c == '.' && !point) {
             point = true;
-            if (groups != nullptr) groups->end_whole();
         } else if (c != ',') {
             return false;
-        } else if (groups != nullptr) {
-            groups->comma();
+        } else {
+            comma = true;
         }
     }
     if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) return false;
-    if (groups != nullptr) groups->end_whole();
     const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction_digits];
     out = negative ? -value : value;
     return true;
-}
-
-// The commas of a cleaned amount text (currency marks and blanks gone, commas kept) checked
-// as `CommaGroups` does.
-bool commas_group_thousands(std::string_view text) {
-    if (text.find(',') == std::string_view::npos) return true;
-    CommaGroups groups;
-    for (const char c : text) {
-        if (is_digit(c)) {
-            groups.digit();
-        } else if (c == ',') {
-            groups.comma();
-        } else if (c == '.' || c == 'e' || c == 'E') {
-            groups.end_whole();
-        }
-    }
-    groups.end_whole();
-    return groups.ok();
 }
 
 bool needs_cleaning(std::string_view text) {
@@ -249,12 +245,6 @@ constexpr std::array<StateAlias, 5> kStateAliases = {{
 
 }  // namespace
 
-std::string_view strip_quotes(std::string_view text) {
-    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
-    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
-    return text;
-}
-
 HeaderIndex csv_header_index(const CsvRecord& header) {
     HeaderIndex index;
     index.reserve(header.size());
@@ -273,39 +263,23 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 
 namespace {
 
-// parse_amount's reading; with `readable`, also whether the text read as written (see
-// read_amount_cell).
-double read_amount_text(std::string_view text, bool* readable) {
-    const std::string_view t = strip_quotes(trim(text));
-    // Many charge columns are left empty.
-    if (t.empty()) return 0.0;
-    if (readable == nullptr) {
-        if (double plain; read_plain_amount(t, plain)) return plain;
-    } else {
-        CommaGroups groups;
-        if (double plain; read_plain_amount(t, plain, &groups)) {
-            *readable = groups.ok();
-            return plain;
-        }
-    }
-    std::optional<double> value;
-    if (!needs_cleaning(t)) {
-        value = read_decimal(t);
-        if (readable != nullptr) *readable = value.has_value();
-    } else {
-        std::string cleaned(t);
-        erase_all(cleaned, "\u20B9");
-        erase_all(cleaned, "$");
-        erase_all(cleaned, "Rs.");
-        erase_all(cleaned, "Rs");
-        // Deleting the blanks before the commas leaves the same text as after them.
-        erase_all(cleaned, " ");
-        const bool grouped = readable == nullptr || commas_group_thousands(cleaned);
-        erase_all(cleaned, ",");
-        value = read_decimal(cleaned);
-        if (readable != nullptr) *readable = grouped && value.has_value();
-    }
-    const double amount = value.value_or(0.0);
+// The general reading of a text that is not a plain amount: the currency marks, commas and blanks
+// deleted, then read as a decimal. With `groups`, whether the commas group thousands.
+std::optional<double> read_general_amount(std::string_view t, bool* groups) {
+    if (!needs_cleaning(t)) return read_decimal(t);
+    std::string cleaned(t);
+    erase_all(cleaned, "\u20B9");
+    erase_all(cleaned, "$");
+    erase_all(cleaned, "Rs.");
+    erase_all(cleaned, "Rs");
+    // Deleting the blanks before the commas leaves the same text as after them.
+    erase_all(cleaned, " ");
+    if (groups != nullptr) *groups = commas_group_thousands(cleaned);
+    erase_all(cleaned, ",");
+    return read_decimal(cleaned);
+}
+
+double counted(double amount) {
     if (!std::isfinite(amount)) ++non_finite_amounts_read;
     return amount;
 }
@@ -313,13 +287,27 @@ double read_amount_text(std::string_view text, bool* readable) {
 }  // namespace
 
 double parse_amount(std::string_view text) {
-    return read_amount_text(text, nullptr);
+    const std::string_view t = strip_quotes(trim(text));
+    // Many charge columns are left empty.
+    if (t.empty()) return 0.0;
+    bool comma = false;
+    if (double plain; read_plain_amount(t, plain, comma)) return plain;
+    return counted(read_general_amount(t, nullptr).value_or(0.0));
 }
 
 AmountCell read_amount_cell(std::string_view text) {
-    bool readable = true;
-    const double value = read_amount_text(text, &readable);
-    return readable ? AmountCell{value, true} : AmountCell{0.0, false};
+    const std::string_view t = strip_quotes(trim(text));
+    if (t.empty()) return {0.0, true};
+    bool comma = false;
+    if (double plain; read_plain_amount(t, plain, comma)) {
+        if (comma && !commas_group_thousands(t)) [[unlikely]]
+            return {0.0, false};
+        return {plain, true};
+    }
+    bool groups = true;
+    const std::optional<double> value = read_general_amount(t, &groups);
+    if (!value || !groups) return {0.0, false};
+    return {counted(*value), true};
 }
 
 bool is_zero_whole_number(std::string_view text) {

@@ -16,7 +16,11 @@
 namespace zt {
 
 // The text without every '"' at its start and its end (inner ones stay).
-std::string_view strip_quotes(std::string_view text);
+inline std::string_view strip_quotes(std::string_view text) {
+    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return text;
+}
 
 // Keys for a CSV header record: each field trimmed, quotes stripped, lower-cased (inner blanks
 // kept as they are). The first of equal keys wins; an empty key is entered like any other.

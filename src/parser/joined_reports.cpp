@@ -21,12 +21,12 @@ HeaderRow::HeaderRow(const CsvRecord& header) {
     keys_.reserve(header.size());
     for (std::size_t i = 0; i < header.size(); ++i)
         keys_.push_back(to_lower(header_name(header[i])));
+    if (!keys_.empty()) first_ = keys_[0];
 }
 
-bool HeaderRow::starts(const CsvRecord& record) const {
-    if (keys_.empty() || keys_[0].empty() || record.size() == 0) return false;
+bool HeaderRow::starts_further(const CsvRecord& record) const {
     const std::string_view first = header_name(record[0]);
-    return first.size() == keys_[0].size() && ascii_iequals(first, keys_[0]);
+    return first.size() == first_.size() && ascii_iequals(first, first_);
 }
 
 bool HeaderRow::same(const CsvRecord& record) const {

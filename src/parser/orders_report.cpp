@@ -83,6 +83,26 @@ struct AmbiguousDates {
     }
 };
 
+// A purchase date that did not read, or that could be either way round: noted, undated, or held
+// apart in `ambiguous` (the answer is then true) until the column shows which way it writes.
+[[gnu::cold, gnu::noinline]] bool take_odd_date(DateCell& date, std::string_view text,
+                                                std::uint64_t line, UnreadableTally& unreadable,
+                                                AmbiguousDates& ambiguous,
+                                                bool& month_first_dates) {
+    if (date.unreadable) {
+        unreadable.note(kDate, text, line);
+        month_first_dates = month_first_dates || date.month_first;
+        return false;
+    }
+    if (month_first_dates) {
+        unreadable.note(kDate, text, line);
+        date.at.reset();
+        return false;
+    }
+    ambiguous.add(*date.at, text, line);
+    return true;
+}
+
 std::string joined_orders_repeat_text(std::uint64_t line, std::string_view order_id) {
     return "This orders report is two reports joined together, and the second one, from line " +
            std::to_string(line) + ", lists order " + std::string(order_id) +
@@ -216,20 +236,12 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         }
 
         const std::string_view date_text = col.purchase_date(record);
-        const DateCell date = read_date_cell(date_text);
-        std::optional<DateTime> purchased_at = date.at;
+        DateCell date = read_date_cell(date_text);
+        std::optional<DateTime>& purchased_at = date.at;
         bool ambiguous_date = false;
-        if (date.unreadable) {
-            unreadable.note(kDate, date_text, line);
-            month_first_dates = month_first_dates || date.month_first;
-        } else if (date.ambiguous) {
-            if (month_first_dates) {
-                unreadable.note(kDate, date_text, line);
-                purchased_at.reset();
-            } else {
-                ambiguous_date = true;
-                ambiguous.add(*purchased_at, date_text, line);
-            }
+        if (date.unreadable || date.ambiguous) [[unlikely]] {
+            ambiguous_date =
+                take_odd_date(date, date_text, line, unreadable, ambiguous, month_first_dates);
         }
         if (purchased_at && !ambiguous_date) {
             months.add(*purchased_at);

@@ -120,6 +120,8 @@ std::string joined_transactions_overlap_text(std::uint64_t line) {
 // field that is not empty, or the byte-order mark that starts another export.
 bool is_preamble_line(const CsvRecord& record) {
     if (record.size() <= 1 || starts_with_byte_order_mark(record)) return true;
+    // A row's second field, its settlement id, is there.
+    if (!record[1].empty() && !is_ascii_space(record[1][0])) return false;
     if (!trim(record[1]).empty()) return false;
     std::size_t filled = 0;
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -138,6 +140,37 @@ struct FileShape {
     // Whether a date of the "date/time" column is written month first.
     bool month_first_dates = false;
     std::optional<std::string> refusal;
+
+    // Takes note of one record of the first pass; true when the pass is to go no further with it
+    // (a header row met again, or any record once the file is refused). Out of line, so that the
+    // pass's own work stays as the compiler lays it out without it.
+    [[gnu::noinline]] bool looks_at(const CsvRecord& record, const HeaderRow& header,
+                                    const FieldAt& date) {
+        if (refusal) return true;
+        const std::uint64_t at = record.position.record;
+        if (header.starts(record)) {
+            if (!header.same(record)) {
+                refusal = joined_reports_columns_differ_text(kReportLabel, record.position.line);
+                return true;
+            }
+            skipped.emplace_back(preamble_from == kNoRun ? at : preamble_from, at);
+            part_lines.push_back(record.position.line);
+            preamble_from = kNoRun;
+            return true;
+        }
+        if (is_preamble_line(record)) {
+            if (preamble_from == kNoRun) preamble_from = at;
+        } else {
+            preamble_from = kNoRun;
+        }
+        if (!month_first_dates && is_month_first_date(date(record))) month_first_dates = true;
+        return false;
+    }
+
+private:
+    static constexpr std::uint64_t kNoRun = UINT64_MAX;
+    // The first record of the run of preamble lines the last records were, if they were.
+    std::uint64_t preamble_from = kNoRun;
 };
 
 // The report's columns as the header index keys them.
@@ -431,35 +464,13 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, const Hea
             });
         if (added) entry->second = texts.intern(pair.sku);
     };
-    constexpr std::uint64_t kNoRun = UINT64_MAX;
-    std::uint64_t preamble_from = kNoRun;
     auto pass = for_each_record(reader, [&](const CsvRecord& record) {
         if (record.position.record == 1) data_start = record.position.byte;
         if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
             reserve(estimated_records(input_bytes - data_start, record.position.byte - data_start,
                                       kSampleRecords));
         }
-        if (shape.refusal) return;
-        const std::uint64_t at = record.position.record;
-        if (header.starts(record)) {
-            if (!header.same(record)) {
-                shape.refusal =
-                    joined_reports_columns_differ_text(kReportLabel, record.position.line);
-                return;
-            }
-            shape.skipped.emplace_back(preamble_from == kNoRun ? at : preamble_from, at);
-            shape.part_lines.push_back(record.position.line);
-            preamble_from = kNoRun;
-            return;
-        }
-        if (is_preamble_line(record)) {
-            if (preamble_from == kNoRun) preamble_from = at;
-        } else {
-            preamble_from = kNoRun;
-        }
-        if (!shape.month_first_dates && is_month_first_date(col.date(record))) {
-            shape.month_first_dates = true;
-        }
+        if (shape.looks_at(record, header, col.date)) return;
         const std::string_view sku = col.sku(record);
         if (sku.empty()) return;
         const std::string_view order_id = col.order_id(record);
@@ -805,8 +816,8 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
             unreadable.note(kTotal, total_text, line);
         const double total = total_cell.value;
         const std::string_view date_text = col.date(record);
-        const DateCell date = read_date_cell(date_text);
-        std::optional<DateTime> at = date.at;
+        DateCell date = read_date_cell(date_text);
+        std::optional<DateTime>& at = date.at;
         if (date.unreadable || (date.ambiguous && shape.month_first_dates)) [[unlikely]] {
             unreadable.note(kDate, date_text, line);
             at.reset();

@@ -39,14 +39,8 @@ bool read_number(std::string_view t, std::size_t& pos, std::size_t max_digits, u
     return pos > start;
 }
 
-bool may_be_numeric_start(std::string_view t) {
-    if (t.size() < 3 || !is_digit(t[0])) return false;
-    const auto mark = [](char c) { return c == '/' || c == '-'; };
-    return mark(t[1]) || (is_digit(t[1]) && mark(t[2]));
-}
-
 std::optional<NumericStart> read_numeric_start(std::string_view t) {
-    if (!may_be_numeric_start(t)) return std::nullopt;
+    if (!detail::may_be_numeric_date(t)) return std::nullopt;
     NumericStart start;
     std::size_t pos = 0;
     read_number(t, pos, 2, start.first);
@@ -120,12 +114,9 @@ std::vector<UnreadableValue> UnreadableTally::entries(
     return out;
 }
 
-DateCell read_date_cell(std::string_view text) {
-    DateCell cell;
-    cell.at = parse_report_date(text);
+DateCell detail::read_date_cell_further(std::string_view text, DateCell cell) {
     const std::string_view t = strip_quotes(trim(text));
     if (cell.at) {
-        if (!may_be_numeric_start(t)) return cell;
         const auto start = read_numeric_start(t);
         cell.ambiguous = start && ambiguous(*start);
         return cell;
@@ -147,10 +138,8 @@ DateCell read_date_cell(std::string_view text) {
     return cell;
 }
 
-bool is_month_first_date(std::string_view text) {
-    const std::string_view t = strip_quotes(trim(text));
-    if (!may_be_numeric_start(t)) return false;
-    const auto start = read_numeric_start(t);
+bool is_month_first_date_further(std::string_view text) {
+    const auto start = read_numeric_start(strip_quotes(trim(text)));
     return start && start->first >= 1 && start->first <= 12 && start->second > 12 &&
            start->second <= 31;
 }

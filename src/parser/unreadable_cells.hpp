@@ -15,6 +15,7 @@
 
 #include "common/date_time.hpp"
 #include "common/report.hpp"
+#include "common/text.hpp"
 
 namespace zt {
 
@@ -65,14 +66,38 @@ struct DateCell {
     bool month_first = false;
 };
 
+namespace detail {
+// Whether a text may start with a number and '/' or '-': the only dates that can be ambiguous
+// or month first.
+inline bool may_be_numeric_date(std::string_view t) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto mark = [](char c) { return c == '/' || c == '-'; };
+    return t.size() >= 3 && digit(t[0]) && (mark(t[1]) || (digit(t[1]) && mark(t[2])));
+}
+// `read_date_cell` past its first test.
+DateCell read_date_cell_further(std::string_view text, DateCell cell);
+}  // namespace detail
+
 // `parse_report_date`, and when it finds no date in a non-empty text, the forms a spreadsheet
 // writes for an Indian locale: "11-03-2026 17:15" and "11/03/2026 17:15" (day first, four-digit
-// year, minutes and optional seconds), read as written. Never reads a date month first.
-DateCell read_date_cell(std::string_view text);
+// year, minutes and optional seconds), read as written. Never reads a date month first. A date
+// that is not numeric day first costs no more than `parse_report_date`.
+inline DateCell read_date_cell(std::string_view text) {
+    DateCell cell;
+    cell.at = parse_report_date(text);
+    const std::string_view t = trim(text);
+    if (cell.at && !detail::may_be_numeric_date(t) && !t.starts_with('"')) return cell;
+    return detail::read_date_cell_further(text, cell);
+}
 
 // Whether a date cell is written month first, its second number a day above 12 ("3/25/2026").
 // Cheap for any text that does not start with a number and '/' or '-'.
-bool is_month_first_date(std::string_view text);
+bool is_month_first_date_further(std::string_view text);
+inline bool is_month_first_date(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (!detail::may_be_numeric_date(t) && !t.starts_with('"')) return false;
+    return is_month_first_date_further(t);
+}
 
 // Whether a SKU is a number a spreadsheet wrote in its shortened form ("8.90123E+12"): a digit,
 // optionally a point and digits, then "E" or "e", an optional sign and digits.
