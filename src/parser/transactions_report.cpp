@@ -83,8 +83,8 @@ enum Unreadable : std::size_t {
 };
 constexpr std::array<UnreadableColumn, 16> kUnreadableColumns = {{
     {"date/time",
-     "These rows are undated: they count whatever month they belong to, and the payments' "
-     "period leaves them out."},
+     "These rows are undated: a charge among them counts whatever month it belongs to, and "
+     "the payments' period leaves them out."},
     {"sku",
      "A spreadsheet shortened these SKUs to rounded numbers, so different products may be "
      "merged into one SKU."},
