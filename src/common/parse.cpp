@@ -118,13 +118,70 @@ constexpr std::array<double, 23> kExactPowersOfTen = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 
+// Whether the ',' of an amount's whole part stand where a grouping of thousands puts them:
+// Western ("1,234,567": groups of three) or Indian ("12,34,567": groups of two, the last of
+// three), the first group never longer than the others.
+class CommaGroups {
+public:
+    void digit() { ++run_; }
+    // A ',' before any digit, in the fraction or exponent, or after a group of the wrong length
+    // spoils the grouping.
+    void comma() {
+        if (commas_ == 0) {
+            first_ = run_;
+        } else if (commas_ == 1) {
+            middle_ = run_;
+            ok_ = ok_ && (middle_ == 2 || middle_ == 3);
+        } else {
+            ok_ = ok_ && run_ == middle_;
+        }
+        ok_ = ok_ && run_ > 0 && !fraction_;
+        ++commas_;
+        run_ = 0;
+    }
+    // The whole part ends (a point, an exponent or the end of the text).
+    void end_whole() {
+        if (fraction_) return;
+        fraction_ = true;
+        if (commas_ == 0) return;
+        ok_ = ok_ && run_ == 3 && first_ <= (commas_ == 1 ? 3 : middle_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int run_ = 0;
+    int first_ = 0;
+    int middle_ = 0;
+    int commas_ = 0;
+    bool fraction_ = false;
+    bool ok_ = true;
+};
+
+// The commas of an amount text checked as `CommaGroups` does (anything but digits, commas, a
+// point and an exponent is passed over: signs, blanks and currency marks).
+bool commas_group_thousands(std::string_view text) {
+    CommaGroups groups;
+    for (const char c : text) {
+        if (is_digit(c)) {
+            groups.digit();
+        } else if (c == ',') {
+            groups.comma();
+        } else if (c == '.' || c == 'e' || c == 'E') {
+            groups.end_whole();
+        }
+    }
+    groups.end_whole();
+    return groups.ok();
+}
+
 // Most amounts of a report ("-8.89", "1,049.00"): a sign, then digits, commas and at most one
 // point, with at most 19 digits, read without from_chars. Commas are what the cleaning would
 // delete from such a text, and nothing else would change. A mantissa up to 2^53 and a power of
 // ten up to 1e22 are exact doubles, so their one correctly rounded quotient is the nearest double
 // to the decimal, as from_chars answers. False for any other text, which the general reading
-// then decides.
-bool read_plain_amount(std::string_view text, double& out) {
+// then decides. `comma` tells whether the text held a comma.
+[[gnu::always_inline]] inline bool read_plain_amount(std::string_view text, double& out,
+                                                     bool& comma) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
@@ -147,6 +204,8 @@ bool read_plain_amount(std::string_view text, double& out) {
             point = true;
         } else if (c != ',') {
             return false;
+        } else {
+            comma = true;
         }
     }
     if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) return false;
@@ -186,12 +245,6 @@ constexpr std::array<StateAlias, 5> kStateAliases = {{
 
 }  // namespace
 
-std::string_view strip_quotes(std::string_view text) {
-    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
-    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
-    return text;
-}
-
 HeaderIndex csv_header_index(const CsvRecord& header) {
     HeaderIndex index;
     index.reserve(header.size());
@@ -208,27 +261,62 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
     return trim(record[found->second]);
 }
 
+namespace {
+
+// The general reading of a text that is not a plain amount: the currency marks, commas and blanks
+// deleted, then read as a decimal. With `groups`, whether the commas group thousands.
+std::optional<double> read_general_amount(std::string_view t, bool* groups) {
+    if (!needs_cleaning(t)) return read_decimal(t);
+    std::string cleaned(t);
+    erase_all(cleaned, "\u20B9");
+    erase_all(cleaned, "$");
+    erase_all(cleaned, "Rs.");
+    erase_all(cleaned, "Rs");
+    // Deleting the blanks before the commas leaves the same text as after them.
+    erase_all(cleaned, " ");
+    if (groups != nullptr) *groups = commas_group_thousands(cleaned);
+    erase_all(cleaned, ",");
+    return read_decimal(cleaned);
+}
+
+double counted(double amount) {
+    if (!std::isfinite(amount)) ++non_finite_amounts_read;
+    return amount;
+}
+
+}  // namespace
+
 double parse_amount(std::string_view text) {
     const std::string_view t = strip_quotes(trim(text));
     // Many charge columns are left empty.
     if (t.empty()) return 0.0;
-    if (double plain; read_plain_amount(t, plain)) return plain;
-    std::optional<double> value;
-    if (!needs_cleaning(t)) {
-        value = read_decimal(t);
-    } else {
-        std::string cleaned(t);
-        erase_all(cleaned, "\u20B9");
-        erase_all(cleaned, "$");
-        erase_all(cleaned, "Rs.");
-        erase_all(cleaned, "Rs");
-        erase_all(cleaned, ",");
-        erase_all(cleaned, " ");
-        value = read_decimal(cleaned);
+    bool comma = false;
+    if (double plain; read_plain_amount(t, plain, comma)) return plain;
+    return counted(read_general_amount(t, nullptr).value_or(0.0));
+}
+
+AmountCell read_amount_cell(std::string_view text) {
+    const std::string_view t = strip_quotes(trim(text));
+    if (t.empty()) return {0.0, true};
+    bool comma = false;
+    if (double plain; read_plain_amount(t, plain, comma)) {
+        if (comma && !commas_group_thousands(t)) [[unlikely]]
+            return {0.0, false};
+        return {plain, true};
     }
-    const double amount = value.value_or(0.0);
-    if (!std::isfinite(amount)) ++non_finite_amounts_read;
-    return amount;
+    bool groups = true;
+    const std::optional<double> value = read_general_amount(t, &groups);
+    if (!value || !groups) return {0.0, false};
+    return {counted(*value), true};
+}
+
+bool is_zero_whole_number(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c != '0') return false;
+    }
+    return true;
 }
 
 NonFiniteAmountWatch::NonFiniteAmountWatch() : start_(non_finite_amounts_read) {}

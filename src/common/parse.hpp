@@ -16,7 +16,11 @@
 namespace zt {
 
 // The text without every '"' at its start and its end (inner ones stay).
-std::string_view strip_quotes(std::string_view text);
+inline std::string_view strip_quotes(std::string_view text) {
+    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return text;
+}
 
 // Keys for a CSV header record: each field trimmed, quotes stripped, lower-cased (inner blanks
 // kept as they are). The first of equal keys wins; an empty key is entered like any other.
@@ -32,9 +36,23 @@ std::string_view csv_field(const CsvRecord& record, const HeaderIndex& index,
 // "1e999" is infinity.
 double parse_amount(std::string_view text);
 
+// An amount cell as the report readers take it: `readable` is false when the text is not empty
+// (after trimming and stripping quotes) and yet does not read as an amount as written, either
+// because parse_amount finds no number in it ("(86.85)", "86.85-", "Rs." and a no-break space)
+// or because its commas group no thousands ("301,97", a decimal comma). Such a cell's value is
+// 0.0; any other cell's is parse_amount's.
+struct AmountCell {
+    double value = 0.0;
+    bool readable = true;
+};
+AmountCell read_amount_cell(std::string_view text);
+
 // A whole number ("quantity" fields): an optional single sign and one or more ASCII digits
 // within the signed 64-bit range, nothing else; anything else reads 0.
 std::int64_t parse_whole_number(std::string_view text);
+
+// Whether `text` is a zero as parse_whole_number reads one: an optional sign and only '0's.
+bool is_zero_whole_number(std::string_view text);
 
 // Whether parse_amount answered an infinite or NaN amount on this thread since the watch began,
 // so that a total which overflowed can be told from one that a cell such as "inf" made so.

@@ -43,16 +43,18 @@ ResultLine of_which_line(std::string_view key, std::string_view label, double am
 
 FormatCheck build_format_check(std::vector<FormatIssue> missing_columns,
                                std::vector<UnknownColumn> unknown_columns,
-                               std::vector<UnrecognisedCharge> unrecognised_charges) {
+                               std::vector<UnrecognisedCharge> unrecognised_charges,
+                               std::vector<UnreadableValue> unreadable_values) {
     FormatCheck check;
     sort_unrecognised_charges_by_amount_desc(unrecognised_charges);
     double total = -0.0;
     for (const UnrecognisedCharge& charge : unrecognised_charges) total += std::fabs(charge.amount);
-    check.clean =
-        missing_columns.empty() && unknown_columns.empty() && unrecognised_charges.empty();
+    check.clean = missing_columns.empty() && unknown_columns.empty() &&
+                  unrecognised_charges.empty() && unreadable_values.empty();
     check.missing_columns = std::move(missing_columns);
     check.unknown_columns = std::move(unknown_columns);
     check.unrecognised_charges = std::move(unrecognised_charges);
+    check.unreadable_values = std::move(unreadable_values);
     check.unrecognised_total = total;
     return check;
 }
@@ -447,12 +449,31 @@ void serialize_unrecognised_charge(std::string& out, const UnrecognisedCharge& v
     w.end_object();
 }
 
+void serialize_unreadable_value(std::string& out, const UnreadableValue& v) {
+    JsonWriter w(out);
+    w.begin_object();
+    w.key("report");
+    w.value_string(v.report);
+    w.key("column");
+    w.value_string(v.column);
+    w.key("cells");
+    w.value_u64(v.cells);
+    w.key("firstLine");
+    w.value_u64(v.first_line);
+    w.key("firstText");
+    w.value_string(v.first_text);
+    w.key("consequence");
+    w.value_string(v.consequence);
+    w.end_object();
+}
+
 void serialize_format_check(std::string& out, const FormatCheck& v) {
     JsonWriter w(out);
     w.begin_object();
     list_member(w, "missingColumns", v.missing_columns, serialize_format_issue);
     list_member(w, "unknownColumns", v.unknown_columns, serialize_unknown_column);
     list_member(w, "unrecognisedCharges", v.unrecognised_charges, serialize_unrecognised_charge);
+    list_member(w, "unreadableValues", v.unreadable_values, serialize_unreadable_value);
     w.key("unrecognisedTotal");
     w.value_f64(v.unrecognised_total);
     w.key("clean");
@@ -573,6 +594,12 @@ bool for_each_text(const MarketplaceReport& r, F&& text) {
     }
     for (const UnrecognisedCharge& charge : check.unrecognised_charges) {
         if (!text(charge.row_type) || !text(charge.description)) return false;
+    }
+    for (const UnreadableValue& value : check.unreadable_values) {
+        if (!text(value.report) || !text(value.column) || !text(value.first_text) ||
+            !text(value.consequence)) {
+            return false;
+        }
     }
     return true;
 }

@@ -173,11 +173,23 @@ struct UnrecognisedCharge {
     double amount = 0.0;     // their summed amount
 };
 
+// Cells of one column of a report that held text yet could not be read as written: what they
+// fed counts them as nothing (or, for a SKU a spreadsheet shortened, as another SKU).
+struct UnreadableValue {
+    std::string report;  // the report's label, e.g. "orders report"
+    std::string column;
+    std::uint64_t cells = 0;
+    std::uint64_t first_line = 0;  // "firstLine", the file's line of the first such cell
+    std::string first_text;        // "firstText", that cell's text (a long one cut short)
+    std::string consequence;       // what the figures lose
+};
+
 // Build with build_format_check.
 struct FormatCheck {
     std::vector<FormatIssue> missing_columns;              // "missingColumns"
     std::vector<UnknownColumn> unknown_columns;            // "unknownColumns"
     std::vector<UnrecognisedCharge> unrecognised_charges;  // "unrecognisedCharges"
+    std::vector<UnreadableValue> unreadable_values;        // "unreadableValues"
     double unrecognised_total = -0.0;                      // "unrecognisedTotal"
     bool clean = true;
 };
@@ -222,11 +234,13 @@ ResultLine result_line(std::string_view key, std::string_view label, double amou
 // A breakdown line: of_which is true, so it never counts towards its summary's total.
 ResultLine of_which_line(std::string_view key, std::string_view label, double amount);
 
-// Takes the three lists over. Sorts the charges by absolute amount, largest first (stable), and
-// fills unrecognised_total (-0.0 plus every absolute amount in that order) and clean.
+// Takes the lists over. Sorts the charges by absolute amount, largest first (stable), and fills
+// unrecognised_total (-0.0 plus every absolute amount in that order) and clean (all four lists
+// empty). The unreadable values keep the order given.
 FormatCheck build_format_check(std::vector<FormatIssue> missing_columns,
                                std::vector<UnknownColumn> unknown_columns,
-                               std::vector<UnrecognisedCharge> unrecognised_charges);
+                               std::vector<UnrecognisedCharge> unrecognised_charges,
+                               std::vector<UnreadableValue> unreadable_values = {});
 
 // --- Derived fields: every producer calls these rather than computing them itself --------------
 
@@ -302,6 +316,7 @@ void serialize_multi_sku_order(std::string& out, const MultiSkuOrder& value);
 void serialize_format_issue(std::string& out, const FormatIssue& value);
 void serialize_unknown_column(std::string& out, const UnknownColumn& value);
 void serialize_unrecognised_charge(std::string& out, const UnrecognisedCharge& value);
+void serialize_unreadable_value(std::string& out, const UnreadableValue& value);
 void serialize_format_check(std::string& out, const FormatCheck& value);
 void serialize_marketplace_report(std::string& out, const MarketplaceReport& value);
 void serialize_report_preview(std::string& out, const ReportPreview& value);

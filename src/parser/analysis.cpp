@@ -189,7 +189,11 @@ FormatCheck amazon_format_check(AmazonOrders& orders, TransactionTotals& payment
         if (a.row_type != b.row_type) return text_less(a.row_type, b.row_type);
         return text_less(a.description, b.description);
     });
-    return build_format_check(std::move(missing), std::move(unknown), std::move(charges));
+    std::vector<UnreadableValue> unreadable = std::move(orders.unreadable_values);
+    for (UnreadableValue& value : payments.unreadable_values)
+        unreadable.push_back(std::move(value));
+    return build_format_check(std::move(missing), std::move(unknown), std::move(charges),
+                              std::move(unreadable));
 }
 
 double sum_item_prices(const std::vector<UnsettledOrder>& orders) {

@@ -21,6 +21,14 @@ public:
         ++counts_.try_emplace(key, Entry{at, 0}).first->second.count;
     }
 
+    // Every count of `other` added to this one's.
+    void add_all(const MonthTally& other) {
+        for (const auto& [key, entry] : other.counts_) {
+            auto [it, added] = counts_.try_emplace(key, entry);
+            if (!added) it->second.count += entry.count;
+        }
+    }
+
     MonthCounts to_month_counts() const {
         MonthCounts out;
         for (const auto& [key, entry] : counts_)

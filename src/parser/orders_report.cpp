@@ -14,8 +14,10 @@
 #include "common/saturating.hpp"
 #include "common/text.hpp"
 #include "parser/amazon_columns.hpp"
+#include "parser/joined_reports.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/unreadable_cells.hpp"
 
 namespace zt {
 
@@ -39,6 +41,74 @@ constexpr std::array<ColumnConsequence, 10> kConsequences = {{
     {"product-name", "SKUs are listed without product names."},
     {"asin", "SKUs are listed without their ASIN."},
 }};
+
+// The columns whose cells are checked, in this order.
+enum Unreadable : std::size_t { kDate, kSku, kQuantity, kItemPrice, kItemTax };
+constexpr std::array<UnreadableColumn, 5> kUnreadableColumns = {{
+    {"purchase-date",
+     "These order lines are undated: they count in no month and are left out of the report's "
+     "period and of the unsettled orders."},
+    {"sku",
+     "A spreadsheet shortened these SKUs to rounded numbers, so different products may be "
+     "merged into one SKU."},
+    {"quantity",
+     "These lines count no units, so units sold and the cost of goods are understated."},
+    {"item-price",
+     "These lines' prices read as zero: per-SKU sales and the unsettled-order total are "
+     "understated."},
+    {"item-tax",
+     "These lines' tax reads as zero, so GST is not stripped out of their value, overstating "
+     "per-SKU sales."},
+}};
+
+// Dates read day first that could be either way round are held apart until the end of the file:
+// should a date of the column turn out to be written month first, they are undated instead.
+struct AmbiguousDates {
+    MonthTally months;
+    std::optional<DateTime> first;
+    std::optional<DateTime> last;
+    std::uint64_t cells = 0;
+    std::uint64_t first_line = 0;
+    std::string first_text;
+    std::vector<std::size_t> rows;  // positions in `order_rows` of the rows dated so
+
+    void add(const DateTime& at, std::string_view text, std::uint64_t line) {
+        months.add(at);
+        if (!first || at < *first) first = at;
+        if (!last || at > *last) last = at;
+        if (cells++ == 0) {
+            first_line = line;
+            first_text = std::string(text);
+        }
+    }
+};
+
+// A purchase date that did not read, or that could be either way round: noted, undated, or held
+// apart in `ambiguous` (the answer is then true) until the column shows which way it writes.
+[[gnu::cold, gnu::noinline]] bool take_odd_date(DateCell& date, std::string_view text,
+                                                std::uint64_t line, UnreadableTally& unreadable,
+                                                AmbiguousDates& ambiguous,
+                                                bool& month_first_dates) {
+    if (date.unreadable) {
+        unreadable.note(kDate, text, line);
+        month_first_dates = month_first_dates || date.month_first;
+        return false;
+    }
+    if (month_first_dates) {
+        unreadable.note(kDate, text, line);
+        date.at.reset();
+        return false;
+    }
+    ambiguous.add(*date.at, text, line);
+    return true;
+}
+
+std::string joined_orders_repeat_text(std::uint64_t line, std::string_view order_id) {
+    return "This orders report is two reports joined together, and the second one, from line " +
+           std::to_string(line) + ", lists order " + std::string(order_id) +
+           " again, so its lines would be counted twice. Download one All Orders report for the "
+           "whole period from Seller Central and use it as it is.";
+}
 
 struct Columns {
     FieldAt order_id, purchase_date, status, sku, quantity, item_price, item_tax, ship_state,
@@ -76,11 +146,12 @@ void reserve_rows(std::vector<OrderRow>& rows, std::size_t count) {
 
 Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     CsvRecord record;
+    CsvRecord header_record;
     HeaderIndex index;
     {
-        auto got = reader.next(record);
+        auto got = reader.next(header_record);
         if (!got.ok()) return std::move(got).take_error();
-        if (*got) index = csv_header_index(record);
+        if (*got) index = csv_header_index(header_record);
     }
     if (auto refusal =
             missing_columns_message(index, kOrdersRequiredColumns, "an Amazon", kReportLabel)) {
@@ -99,6 +170,15 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
     const Columns col(index);
     TextPool& texts = *orders.texts;
     MonthTally months;
+    UnreadableTally unreadable(kUnreadableColumns.size());
+    AmbiguousDates ambiguous;
+    bool month_first_dates = false;
+    // The header row, should the file hold it again: each time, another part of the file
+    // starts, whose ids are kept apart to tell an order listed by two parts.
+    const HeaderRow header_row(header_record);
+    std::uint64_t part = 0;
+    std::uint64_t part_line = 0;
+    TextSet part_ids;
     // Ship-state text as written -> canonical name; a month's orders name few distinct states.
     TextMap<std::string_view> states;
     // SKU -> the product name and ASIN its last line gave, which the next line of the SKU most
@@ -123,6 +203,19 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         if (!more.ok()) return std::move(more).take_error();
         if (!*more) break;
         if (record.position.record == 1) data_start = record.position.byte;
+        const std::uint64_t line = record.position.line;
+        if (header_row.starts(record)) {
+            if (!header_row.same(record)) {
+                return fail(joined_reports_columns_differ_text(kReportLabel, line));
+            }
+            ++part;
+            part_line = line;
+            part_ids = TextSet{};
+            last_id = {};
+            last_status = {};
+            last_counted = {};
+            continue;
+        }
         if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
             // No more orders than lines: the id tables' entries get as much room.
             const std::size_t lines = estimated_records(
@@ -142,8 +235,15 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
             orders.counted_order_ids.prefetch(last_hash);
         }
 
-        const std::optional<DateTime> purchased_at = parse_report_date(col.purchase_date(record));
-        if (purchased_at) {
+        const std::string_view date_text = col.purchase_date(record);
+        DateCell date = read_date_cell(date_text);
+        std::optional<DateTime>& purchased_at = date.at;
+        bool ambiguous_date = false;
+        if (date.unreadable || date.ambiguous) [[unlikely]] {
+            ambiguous_date =
+                take_odd_date(date, date_text, line, unreadable, ambiguous, month_first_dates);
+        }
+        if (purchased_at && !ambiguous_date) {
             months.add(*purchased_at);
             if (!orders.first_order_at || *purchased_at < *orders.first_order_at) {
                 orders.first_order_at = purchased_at;
@@ -171,6 +271,9 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
                 if (added) entry->second = interned_status;
                 order_id = entry->first;
                 last_id = order_id;
+                if (part > 0 && part_ids.insert(order_id, last_hash).second && !added) {
+                    return fail(joined_orders_repeat_text(part_line, order_id));
+                }
             }
             last_status = interned_status;
         }
@@ -179,9 +282,22 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         const std::string_view raw_sku = col.sku(record);
         if (raw_sku.empty()) continue;
 
-        const std::int64_t quantity = parse_whole_number(col.quantity(record));
-        const double item_price = parse_amount(col.item_price(record));
-        const double item_tax = parse_amount(col.item_tax(record));
+        const std::string_view quantity_text = col.quantity(record);
+        const std::int64_t quantity = parse_whole_number(quantity_text);
+        if (quantity == 0 && quantity_unreadable(quantity_text, quantity)) {
+            unreadable.note(kQuantity, quantity_text, line);
+        }
+        const std::string_view price_text = col.item_price(record);
+        const AmountCell item_price_cell = read_amount_cell(price_text);
+        if (!item_price_cell.readable) unreadable.note(kItemPrice, price_text, line);
+        const std::string_view tax_text = col.item_tax(record);
+        const AmountCell item_tax_cell = read_amount_cell(tax_text);
+        if (!item_tax_cell.readable) unreadable.note(kItemTax, tax_text, line);
+        const double item_price = item_price_cell.value;
+        const double item_tax = item_tax_cell.value;
+        if (may_be_shortened_number(raw_sku) && is_shortened_number(raw_sku)) {
+            unreadable.note(kSku, raw_sku, line);
+        }
         const std::size_t sku_hash = text_hash(raw_sku);
         const std::string_view sku = texts.intern(raw_sku, sku_hash, TextPool::Kind::label);
         if (!cancelled) {
@@ -212,6 +328,7 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
         const std::string_view raw_asin = col.asin(record);
         if (!detail::same_text(raw_asin, names.asin)) names.asin = texts.intern(raw_asin);
 
+        if (ambiguous_date) ambiguous.rows.push_back(orders.order_rows.size());
         orders.order_rows.push_back(OrderRow{
             order_id,
             sku,
@@ -225,7 +342,20 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
             cancelled,
         });
     }
+    if (month_first_dates) {
+        unreadable.note_many(kDate, ambiguous.cells, ambiguous.first_text, ambiguous.first_line);
+        for (const std::size_t row : ambiguous.rows) orders.order_rows[row].purchased_at = {};
+    } else if (ambiguous.cells > 0) {
+        months.add_all(ambiguous.months);
+        if (!orders.first_order_at || *ambiguous.first < *orders.first_order_at) {
+            orders.first_order_at = ambiguous.first;
+        }
+        if (!orders.last_order_at || *ambiguous.last > *orders.last_order_at) {
+            orders.last_order_at = ambiguous.last;
+        }
+    }
     orders.month_counts = months.to_month_counts();
+    orders.unreadable_values = unreadable.entries(kReportLabel, kUnreadableColumns);
     return orders;
 }
 

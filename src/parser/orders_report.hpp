@@ -118,6 +118,8 @@ struct AmazonOrders {
     std::vector<OrderRow> order_rows;  // file order
     std::vector<FormatIssue> missing_columns;
     std::vector<UnknownColumn> unknown_columns;
+    // Columns whose cells held text that did not read (in the reader's column order).
+    std::vector<UnreadableValue> unreadable_values;
     TextMap<SkuSales> sku_sales;
     TextSet counted_order_ids;               // ids of kept, non-cancelled records
     MonthCounts month_counts;                // "%Y-%m" -> dated records
@@ -128,8 +130,11 @@ struct AmazonOrders {
 
 // Reads the orders report at `path` record by record (memory grows with orders and SKUs, never
 // with the file). Fails with the CSV reader's text (open, header, or any record: nothing read so
-// far is kept) or with the missing-column sentence for "an Amazon" "orders report". Bad values
-// never fail: unreadable quantity 0, amount 0.0, date absent. `chunk_size` is the bytes asked of
+// far is kept), with the missing-column sentence for "an Amazon" "orders report", or with a
+// sentence saying the file is two reports joined whose columns differ or which both list one
+// order (its lines would count twice). A row equal to the header row is passed over. Bad values
+// never fail: unreadable quantity 0, amount 0.0, date absent, each named in
+// `unreadable_values`. `chunk_size` is the bytes asked of
 // the file per read; every size gives the same answer.
 Result<AmazonOrders> read_amazon_orders(const std::string& path,
                                         std::size_t chunk_size = CsvOptions{}.chunk_size);

@@ -22,9 +22,11 @@
 #include "common/saturating.hpp"
 #include "common/text.hpp"
 #include "parser/amazon_columns.hpp"
+#include "parser/joined_reports.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/unreadable_cells.hpp"
 
 namespace zt {
 
@@ -59,6 +61,117 @@ constexpr std::array<ColumnConsequence, 20> kConsequences = {{
     {"total", "Settlement cannot be reconciled and nothing can be identified as unreleased."},
     {"transaction status", "Money Amazon holds but has not released is not identified."},
 }};
+
+// The columns whose cells are checked, in this order.
+enum Unreadable : std::size_t {
+    kDate,
+    kSku,
+    kQuantity,
+    kProductSales,
+    kShippingCredits,
+    kPromotionalRebates,
+    kGst,
+    kTcsCgst,
+    kTcsSgst,
+    kTcsIgst,
+    kTds,
+    kSellingFees,
+    kFbaFees,
+    kOtherTransactionFees,
+    kOther,
+    kTotal,
+};
+constexpr std::array<UnreadableColumn, 16> kUnreadableColumns = {{
+    {"date/time",
+     "These rows are undated: a charge among them counts whatever month it belongs to, and "
+     "the payments' period leaves them out."},
+    {"sku",
+     "A spreadsheet shortened these SKUs to rounded numbers, so different products may be "
+     "merged into one SKU."},
+    {"quantity", "These refunds count no refunded units."},
+    {"product sales", "These sales read as zero, understating revenue."},
+    {"shipping credits", "These shipping credits read as zero, understating revenue."},
+    {"promotional rebates", "These discounts read as zero, overstating revenue."},
+    {"total sales tax liable(gst before adjusting tcs)", "This GST collected reads as zero."},
+    {"tcs-cgst", "This central TCS reads as zero, overstating profit."},
+    {"tcs-sgst", "This state TCS reads as zero, overstating profit."},
+    {"tcs-igst", "This integrated TCS reads as zero, overstating profit."},
+    {"tds (section 194-o)", "This TDS reads as zero, overstating profit."},
+    {"selling fees", "These referral and closing fees read as zero, overstating profit."},
+    {"fba fees", "These FBA fees read as zero, overstating profit."},
+    {"other transaction fees",
+     "These shipping and handling charges read as zero, overstating profit."},
+    {"other", "These charges, advertising among them, read as zero, overstating profit."},
+    {"total",
+     "These totals read as zero, so the settlement, the transfers to the bank and the account "
+     "charges are wrong."},
+}};
+
+std::string joined_transactions_overlap_text(std::uint64_t line) {
+    return "This transaction report is two reports joined together, and the second one, from "
+           "line " +
+           std::to_string(line) +
+           ", covers dates the first one covers too, so their rows would be counted twice. "
+           "Download one transaction report for the whole period from Seller Central and use it "
+           "as it is.";
+}
+
+// A line of a report's preamble, as Amazon writes it or a spreadsheet pads it: at most one
+// field that is not empty, or the byte-order mark that starts another export.
+bool is_preamble_line(const CsvRecord& record) {
+    if (record.size() <= 1 || starts_with_byte_order_mark(record)) return true;
+    // A row's second field, its settlement id, is there.
+    if (!record[1].empty() && !is_ascii_space(record[1][0])) return false;
+    if (!trim(record[1]).empty()) return false;
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (!trim(record[i]).empty() && ++filled > 1) return false;
+    }
+    return true;
+}
+
+// What the first pass tells the second of the file as a whole.
+struct FileShape {
+    // Records to pass over, as ranges of record numbers (both ends included) in file order: a
+    // header row met again, with the preamble lines right before it. Each ends another part of
+    // the file.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> skipped;
+    std::vector<std::uint64_t> part_lines;  // the line of each of those header rows
+    // Whether a date of the "date/time" column is written month first.
+    bool month_first_dates = false;
+    std::optional<std::string> refusal;
+
+    // Takes note of one record of the first pass; true when the pass is to go no further with it
+    // (a header row met again, or any record once the file is refused). Out of line, so that the
+    // pass's own work stays as the compiler lays it out without it.
+    [[gnu::noinline]] bool looks_at(const CsvRecord& record, const HeaderRow& header,
+                                    const FieldAt& date) {
+        if (refusal) return true;
+        const std::uint64_t at = record.position.record;
+        if (header.starts(record)) {
+            if (!header.same(record)) {
+                refusal = joined_reports_columns_differ_text(kReportLabel, record.position.line);
+                return true;
+            }
+            skipped.emplace_back(preamble_from == kNoRun ? at : preamble_from, at);
+            part_lines.push_back(record.position.line);
+            preamble_from = kNoRun;
+            return true;
+        }
+        if (is_preamble_line(record)) {
+            if (preamble_from == kNoRun) preamble_from = at;
+        } else {
+            preamble_from = kNoRun;
+        }
+        if (!month_first_dates && is_month_first_date(date(record))) month_first_dates = true;
+        return false;
+    }
+
+private:
+    static constexpr std::uint64_t kNoRun = UINT64_MAX;
+    // The first record of the run of preamble lines the last records were, if they were.
+    std::uint64_t preamble_from = kNoRun;
+};
 
 // The report's columns as the header index keys them.
 std::span<const std::string_view> known_columns() {
@@ -324,8 +437,9 @@ namespace {
 // rows to expect in `input_bytes`. An id of `pooled_ids` (texts already in `texts`) is keyed by
 // that copy of it.
 template <class Reserve>
-Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool& texts,
-                                const TextSet& pooled_ids, TextMap<std::string_view>& sku_by_order,
+Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, const HeaderRow& header,
+                                TextPool& texts, const TextSet& pooled_ids,
+                                TextMap<std::string_view>& sku_by_order, FileShape& shape,
                                 std::uint64_t input_bytes, Reserve&& reserve) {
     // Each pair is entered a few rows after it is read, its slots having been fetched from
     // memory meanwhile; pairs are entered in file order all the same. A record's fields last
@@ -356,6 +470,7 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, TextPool&
             reserve(estimated_records(input_bytes - data_start, record.position.byte - data_start,
                                       kSampleRecords));
         }
+        if (shape.looks_at(record, header, col.date)) return;
         const std::string_view sku = col.sku(record);
         if (sku.empty()) return;
         const std::string_view order_id = col.order_id(record);
@@ -398,6 +513,13 @@ struct CountedRowRules {
     // Whether the counted ids are texts of `texts` (the orders report's, sharing its pool).
     bool counted_ids_pooled = false;
 
+    double amount(Unreadable column, std::string_view text) {
+        const AmountCell cell = read_amount_cell(text);
+        if (!cell.readable) [[unlikely]]
+            unreadable->note(column, text, line);
+        return cell.value;
+    }
+
     // What the rules read from a description, its lower-case form looked at once for each
     // distinct text: a month's rows repeat a few thousand of them (product names, fee kinds).
     struct DescriptionFacts {
@@ -413,6 +535,9 @@ struct CountedRowRules {
     static constexpr std::size_t kKeptDescriptions = 1 << 16;
     TextMap<DescriptionFacts> description_facts;
     DescriptionFacts unkept;
+
+    UnreadableTally* unreadable = nullptr;
+    std::uint64_t line = 0;  // of the row being applied
 
     const DescriptionFacts& facts_of(std::string_view description);
 
@@ -462,11 +587,15 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     const DescriptionFacts& facts = facts_of(description);
     const std::string_view d = facts.lower;
     const std::string_view own_sku = col.sku(record);
-    const double product_sales = parse_amount(col.product_sales(record));
-    const double selling_fees = parse_amount(col.selling_fees(record));
-    const double fba_fees = parse_amount(col.fba_fees(record));
-    const double other_transaction_fees = parse_amount(col.other_transaction_fees(record));
-    const double other = parse_amount(col.other(record));
+    if (may_be_shortened_number(own_sku) && is_shortened_number(own_sku)) {
+        unreadable->note(kSku, own_sku, line);
+    }
+    const double product_sales = amount(kProductSales, col.product_sales(record));
+    const double selling_fees = amount(kSellingFees, col.selling_fees(record));
+    const double fba_fees = amount(kFbaFees, col.fba_fees(record));
+    const double other_transaction_fees =
+        amount(kOtherTransactionFees, col.other_transaction_fees(record));
+    const double other = amount(kOther, col.other(record));
     const double amt = other_transaction_fees + other;
     const bool advertising = facts.advertising;
     const bool reimbursement_row = ascii_iequals(type, "reimbursements");
@@ -476,12 +605,12 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
 
     // 5. Column sums.
     totals.product_sales += product_sales;
-    totals.shipping_credits += parse_amount(col.shipping_credits(record));
-    totals.promotional_rebates += parse_amount(col.promotional_rebates(record));
-    totals.gst_on_sales += parse_amount(col.gst(record));
-    totals.tcs -= parse_amount(col.tcs_cgst(record)) + parse_amount(col.tcs_sgst(record)) +
-                  parse_amount(col.tcs_igst(record));
-    totals.tds -= parse_amount(col.tds(record));
+    totals.shipping_credits += amount(kShippingCredits, col.shipping_credits(record));
+    totals.promotional_rebates += amount(kPromotionalRebates, col.promotional_rebates(record));
+    totals.gst_on_sales += amount(kGst, col.gst(record));
+    totals.tcs -= amount(kTcsCgst, col.tcs_cgst(record)) + amount(kTcsSgst, col.tcs_sgst(record)) +
+                  amount(kTcsIgst, col.tcs_igst(record));
+    totals.tds -= amount(kTds, col.tds(record));
 
     // 6. Settlement of an order.
     std::string_view interned_order;
@@ -573,7 +702,11 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         totals.refund_gross_amount += std::fabs(product_sales);
         if (!own_sku.empty()) {
             // Own SKU, so its totals were entered above.
-            const std::int64_t quantity = parse_whole_number(col.quantity(record));
+            const std::string_view quantity_text = col.quantity(record);
+            const std::int64_t quantity = parse_whole_number(quantity_text);
+            if (quantity == 0 && quantity_unreadable(quantity_text, quantity)) {
+                unreadable->note(kQuantity, quantity_text, line);
+            }
             sku_totals->units_refunded =
                 saturating_add(sku_totals->units_refunded, saturating_abs(quantity));
             sku_totals->refund_amount += std::fabs(product_sales);
@@ -586,11 +719,11 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     auto first_reader = source.open();
     if (!first_reader.ok()) return std::move(first_reader).take_error();
     HeaderIndex index;
+    CsvRecord header_record;
     {
-        CsvRecord header;
-        auto got = first_reader->next(header);
+        auto got = first_reader->next(header_record);
         if (!got.ok()) return std::move(got).take_error();
-        if (*got) index = csv_header_index(header);
+        if (*got) index = csv_header_index(header_record);
     }
     if (auto refusal = missing_columns_message(index, kTransactionsRequiredColumns, "an Amazon",
                                                kReportLabel)) {
@@ -610,6 +743,9 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
 
     const Columns col(index);
     TextPool& texts = *totals.texts;
+    const HeaderRow header_row(header_record);
+    FileShape shape;
+    UnreadableTally unreadable(kUnreadableColumns.size());
 
     TextMap<std::string_view> sku_by_order;
     // Rows are a few hundred bytes; the id tables are sized once rather than grown step by step.
@@ -623,19 +759,43 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     // No more order ids than rows: the tables' entries get as much room.
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
-    auto first_pass =
-        read_skus_by_order(*first_reader, col, texts, scope.texts ? counted_ids : kNoIds,
-                           sku_by_order, source.size(), [&](std::size_t rows) {
-                               sku_by_order.reserve_entries(rows);
-                               totals.settlement_by_order.reserve_entries(rows);
-                               totals.order_ids_seen.reserve_entries(rows);
-                           });
+    auto first_pass = read_skus_by_order(*first_reader, col, header_row, texts,
+                                         scope.texts ? counted_ids : kNoIds, sku_by_order, shape,
+                                         source.size(), [&](std::size_t rows) {
+                                             sku_by_order.reserve_entries(rows);
+                                             totals.settlement_by_order.reserve_entries(rows);
+                                             totals.order_ids_seen.reserve_entries(rows);
+                                         });
     if (!first_pass.ok()) return std::move(first_pass).take_error();
+    if (shape.refusal) return fail(std::move(*shape.refusal));
 
     MonthMatcher month(scope.orders_month);
-    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}, scope.texts != nullptr, {}, {}};
+    CountedRowRules rules{col, texts, sku_by_order, totals, {}, {}, scope.texts != nullptr,
+                          {},  {},    &unreadable,  0};
+
+    // The dated span of each part of the file, when it holds more than one.
+    struct Part {
+        std::optional<DateTime> first;
+        std::optional<DateTime> last;
+        std::uint64_t line = 0;  // of its header row
+    };
+    std::vector<Part> parts(shape.skipped.empty() ? 0 : 1);
+    std::size_t next_skipped = 0;
 
     auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
+        if (next_skipped < shape.skipped.size()) [[unlikely]] {
+            const std::uint64_t at = record.position.record;
+            const auto [from, to] = shape.skipped[next_skipped];
+            if (at >= from) {
+                if (at == to) {
+                    parts.push_back(Part{{}, {}, shape.part_lines[next_skipped]});
+                    ++next_skipped;
+                }
+                return;
+            }
+        }
+        const std::uint64_t line = record.position.line;
+
         // An order's id is looked up in several tables; their slots are fetched from memory
         // while the rest of the row is read.
         const std::string_view order_id = col.order_id(record);
@@ -650,9 +810,22 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
 
         // 1. Type, total and the payments date range.
         const std::string_view type = col.type(record);
-        const double total = parse_amount(col.total(record));
-        const std::optional<DateTime> at = parse_report_date(col.date(record));
-        if (at) widen(totals.first_payment_at, totals.last_payment_at, *at);
+        const std::string_view total_text = col.total(record);
+        const AmountCell total_cell = read_amount_cell(total_text);
+        if (!total_cell.readable) [[unlikely]]
+            unreadable.note(kTotal, total_text, line);
+        const double total = total_cell.value;
+        const std::string_view date_text = col.date(record);
+        DateCell date = read_date_cell(date_text);
+        std::optional<DateTime>& at = date.at;
+        if (date.unreadable || (date.ambiguous && shape.month_first_dates)) [[unlikely]] {
+            unreadable.note(kDate, date_text, line);
+            at.reset();
+        }
+        if (at) {
+            widen(totals.first_payment_at, totals.last_payment_at, *at);
+            if (!parts.empty()) widen(parts.back().first, parts.back().last, *at);
+        }
 
         // 2. Transfers to the bank are never counted.
         if (ascii_iequals(type, "transfer")) {
@@ -670,9 +843,23 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
             return;
         }
 
+        rules.line = line;
         rules.apply(record, order_id, order_shaped, id_hash, counted_id, type, total);
     });
     if (!second_pass.ok()) return std::move(second_pass).take_error();
+
+    // Parts whose dated spans meet share rows: the same days exported twice.
+    std::erase_if(parts, [](const Part& part) { return !part.first; });
+    std::sort(parts.begin(), parts.end(),
+              [](const Part& a, const Part& b) { return *a.first < *b.first; });
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const Part& before = parts[i - 1];
+        if (*parts[i].first <= *before.last) {
+            return fail(joined_transactions_overlap_text(std::max(parts[i].line, before.line)));
+        }
+        if (*parts[i].last < *before.last) parts[i].last = before.last;
+    }
+    totals.unreadable_values = unreadable.entries(kReportLabel, kUnreadableColumns);
     return totals;
 }
 

@@ -102,6 +102,8 @@ struct TransactionTotals {
     TextMap<SkuTransactionTotals> sku_totals;
     std::vector<WeightHandlingCharge> weight_handling_charges;  // file order
     std::unordered_map<ChargeKey, ChargeTally, ChargeKeyHash> unrecognised_charges;
+    // Columns whose cells held text that did not read (in the reader's column order).
+    std::vector<UnreadableValue> unreadable_values;
 };
 
 // Account-charge category keys.
@@ -115,8 +117,11 @@ inline constexpr std::string_view kOtherAccountCharges = "other_account_charges"
 // Reads the transaction report at `path` (header located by `locate_transactions_header`) and
 // reduces its rows under `scope`, streaming the file twice from the header row. Fails, with no
 // partial result, with the file's read text, the missing-header sentence, the CSV reader's text
-// (header or any record), or the missing-column sentence for "an Amazon" "transaction report". Bad
-// values count as 0 or undated.
+// (header or any record), the missing-column sentence for "an Amazon" "transaction report", or a
+// sentence saying the file is two reports joined whose columns differ or whose dates overlap (the
+// rows of those days would count twice). A row equal to the header row, with the preamble lines
+// right before it, is passed over. Bad values count as 0 or undated, each named in
+// `unreadable_values`.
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope);
 

@@ -123,6 +123,67 @@ TEST(ParseAmount, NotANumberAndSignedZero) {
     EXPECT_FALSE(std::signbit(parse_amount("garbage")));
 }
 
+// A cell reads as written, or it is unreadable and worth 0.0; a readable one is worth what
+// parse_amount answers.
+TEST(ReadAmountCell, ReadableAsWrittenOrNot) {
+    struct Row {
+        std::string text;
+        bool readable;
+        double value;
+    };
+    const std::vector<Row> rows = {
+        {"", true, 0.0},
+        {"   ", true, 0.0},
+        {"\"\"", true, 0.0},
+        {"0", true, 0.0},
+        {"-0.00", true, -0.0},
+        {"-8.89", true, -8.89},
+        {"1,049.00", true, 1049.0},
+        {"₹1,234.50", true, 1234.5},
+        {"Rs. 1,234", true, 1234.0},
+        {"1,234,567.5", true, 1234567.5},
+        {"12,34,567", true, 1234567.0},
+        {"1,23,45,678.00", true, 12345678.0},
+        {"\"12,000\"", true, 12000.0},
+        {"1 234", true, 1234.0},
+        {"1e3", true, 1000.0},
+        {"1,234,567,890,123,456,789,012", true, 1234567890123456789012.0},
+        // No number as written.
+        {"(86.85)", false, 0.0},
+        {"86.85-", false, 0.0},
+        {"Rs.\u00A0500", false, 0.0},
+        {"1\u00A0234", false, 0.0},
+        {"-", false, 0.0},
+        {"12 %", false, 0.0},
+        {"RS 5", false, 0.0},
+        // Commas that group no thousands: a decimal comma, or groups of the wrong size.
+        {"301,97", false, 0.0},
+        {"-1.234,56", false, 0.0},
+        {"1,2345", false, 0.0},
+        {"1234,567", false, 0.0},
+        {"123,45,678", false, 0.0},
+        {"12,345,67", false, 0.0},
+        {"1,,234", false, 0.0},
+        {",-5", false, 0.0},
+        {"+,5", false, 0.0},
+        {"₹301,97", false, 0.0},
+        {"1,234,567,890,123,456,78,9012", false, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const AmountCell cell = read_amount_cell(row.text);
+        EXPECT_EQ(cell.readable, row.readable);
+        EXPECT_EQ(cell.value, row.value);
+        EXPECT_EQ(std::signbit(cell.value), std::signbit(row.value));
+        if (cell.readable) {
+            EXPECT_EQ(cell.value, parse_amount(row.text));
+        }
+    }
+    // What parse_amount reads of them is left as it was.
+    EXPECT_EQ(parse_amount("301,97"), 30197.0);
+    EXPECT_EQ(parse_amount("+,5"), 5.0);
+}
+
 TEST(AlnumOnly, KeepsAlphabeticAndNumeric) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"Tamil Nadu-6", "TamilNadu6"},

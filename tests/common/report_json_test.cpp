@@ -99,7 +99,9 @@ zt::MarketplaceReport full_report() {
     r.format_check = zt::build_format_check(
         {{"orders report", "ship-state", "Orders cannot be grouped by state."}},
         {{"transaction report", "extra\u0001col"}},
-        {{"Order", "mystery fee", 3, -250.0}, {"Service Fee", "other", 1, 100.0}});
+        {{"Order", "mystery fee", 3, -250.0}, {"Service Fee", "other", 1, 100.0}},
+        {{"orders report", "item-price", 3, 12, "(86.85)", "Prices read as zero."},
+         {"transaction report", "date/time", 1, 40, "3/25/2026 \"x\"", "Rows are undated."}});
     return r;
 }
 
@@ -124,7 +126,7 @@ TEST(ReportJson, EmptyReportGolden) {
     expect_golden(json, "empty.json");
 }
 
-// The Flipkart path: three empty format lists, no account charges, no states.
+// The Flipkart path: four empty format lists, no account charges, no states.
 TEST(ReportJson, FlipkartShape) {
     zt::MarketplaceReport r;
     r.marketplace = "flipkart";
@@ -133,9 +135,11 @@ TEST(ReportJson, FlipkartShape) {
     const std::string json = zt::serialize_marketplace_report(std::move(r));
     EXPECT_NE(json.find(R"("otherCharges":{"lines":[],"total":-0.0})"), std::string::npos);
     EXPECT_NE(json.find(R"("stateBreakdown":[])"), std::string::npos);
-    EXPECT_NE(json.find(R"("formatCheck":{"missingColumns":[],"unknownColumns":[],)"
-                        R"("unrecognisedCharges":[],"unrecognisedTotal":-0.0,"clean":true})"),
-              std::string::npos);
+    EXPECT_NE(
+        json.find(R"("formatCheck":{"missingColumns":[],"unknownColumns":[],)"
+                  R"("unrecognisedCharges":[],"unreadableValues":[],"unrecognisedTotal":-0.0,)"
+                  R"("clean":true})"),
+        std::string::npos);
 }
 
 TEST(ReportJson, Preview) {
@@ -249,6 +253,10 @@ TEST(ReportDerived, FormatCheck) {
     EXPECT_FALSE(one_unknown.clean);
     EXPECT_TRUE(std::signbit(one_unknown.unrecognised_total));
     EXPECT_FALSE(zt::build_format_check({{"orders report", "x", "y"}}, {}, {}).clean);
+    const auto one_unreadable =
+        zt::build_format_check({}, {}, {}, {{"orders report", "sku", 2, 5, "8.9E+12", "y"}});
+    EXPECT_FALSE(one_unreadable.clean);
+    EXPECT_TRUE(std::signbit(one_unreadable.unrecognised_total));
 
     const auto with_nan = zt::build_format_check(
         {}, {}, {{"t", "a", 1, 5.0}, {"t", "b", 1, std::numeric_limits<double>::quiet_NaN()}});
@@ -326,6 +334,14 @@ TEST(ReportTextBudget, EveryWrittenTextIsCountedAsWritten) {
          [](auto& r, const auto& t) { r.format_check.unrecognised_charges[1].row_type = t; }},
         {"charge description",
          [](auto& r, const auto& t) { r.format_check.unrecognised_charges[0].description = t; }},
+        {"unreadable report",
+         [](auto& r, const auto& t) { r.format_check.unreadable_values[0].report = t; }},
+        {"unreadable column",
+         [](auto& r, const auto& t) { r.format_check.unreadable_values[1].column = t; }},
+        {"unreadable firstText",
+         [](auto& r, const auto& t) { r.format_check.unreadable_values[0].first_text = t; }},
+        {"unreadable consequence",
+         [](auto& r, const auto& t) { r.format_check.unreadable_values[1].consequence = t; }},
     };
     const std::string texts[] = {"",          "a\"b\\c", "\x01\x1f\n",
                                  "\xFF\xC3(", "₹ — ok",  std::string(200, '\\')};

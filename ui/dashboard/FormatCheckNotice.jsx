@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { TriangleAlert } from "lucide-react";
 import { formatRupees } from "../data/format.js";
-import { chargeRowsText, newColumnsToggle } from "./dashboardText.js";
+import { chargeRowsText, newColumnsToggle, unreadableCellsText } from "./dashboardText.js";
 
 export function FormatCheckNotice({ check }) {
   const [showColumns, setShowColumns] = useState(false);
@@ -9,7 +9,10 @@ export function FormatCheckNotice({ check }) {
   const missing = check.missingColumns ?? [];
   const unknown = check.unknownColumns ?? [];
   const charges = check.unrecognisedCharges ?? [];
-  const bad = missing.length > 0;
+  const unreadable = check.unreadableValues ?? [];
+  const bad = missing.length > 0 || unreadable.length > 0;
+  // A format this version does not know asks for an update; cells a spreadsheet rewrote do not.
+  const formatChanged = missing.length > 0 || unknown.length > 0 || charges.length > 0;
   const box = bad
     ? "border-red-300 bg-red-50 text-red-900 dark:border-red-900 dark:bg-red-950/40 dark:text-red-200"
     : "border-amber-300 bg-amber-50 text-amber-900 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200";
@@ -25,11 +28,13 @@ export function FormatCheckNotice({ check }) {
           className={`shrink-0 ${bad ? "text-red-600 dark:text-red-400" : "text-amber-600 dark:text-amber-400"}`}
           aria-hidden="true"
         />
-        {bad
+        {missing.length > 0
           ? "Your reports have changed shape, and some figures below are wrong"
-          : "Some charges in this report are ones this version doesn't recognise"}
+          : unreadable.length > 0
+            ? "Some values in your reports could not be read, and some figures below are wrong"
+            : "Some charges in this report are ones this version doesn't recognise"}
       </p>
-      {bad && (
+      {missing.length > 0 && (
         <div className="mt-2">
           <p>
             A column this app reads is no longer in your file. Everything it fed now reads as zero:
@@ -71,10 +76,40 @@ export function FormatCheckNotice({ check }) {
           </ul>
         </div>
       )}
-      <p className="mt-2">
-        Check for an app update — a report format change is exactly what an update fixes. If you are
-        already on the latest version, this is new and worth reporting.
-      </p>
+      {unreadable.length > 0 && (
+        <div className="mt-2" data-unreadable>
+          <p>
+            Some cells are not written the way Amazon writes them, so what they fed counts them as
+            nothing:
+          </p>
+          <ul className="mt-1 space-y-0.5">
+            {unreadable.map((value) => {
+              const text = unreadableCellsText(value);
+              return (
+                <li key={`${value.report}/${value.column}`}>
+                  <span className="font-medium">{value.consequence}</span>
+                  <span className="opacity-70">
+                    {` — ${text.before}`}
+                    <span className="font-mono">{text.column}</span>
+                    {text.after}
+                  </span>
+                </li>
+              );
+            })}
+          </ul>
+          <p className="mt-2">
+            Download the report again from Seller Central and use it as it is, without saving it in
+            a spreadsheet program: a spreadsheet rewrites amounts, dates and long numbers in its own
+            way.
+          </p>
+        </div>
+      )}
+      {formatChanged && (
+        <p className="mt-2">
+          Check for an app update — a report format change is exactly what an update fixes. If you
+          are already on the latest version, this is new and worth reporting.
+        </p>
+      )}
       {unknown.length > 0 && (
         <div className="mt-2">
           <button

@@ -152,3 +152,15 @@ export function chargeRowsText(charge) {
 export function newColumnsToggle(n, open) {
   return `${open ? "Hide" : "Show"} the ${formatCount(n)} new ${plural(n, "column", "columns")} in your files`;
 }
+
+// What one column's unreadable cells were: how many, where the first stands and what it held.
+export function unreadableCellsText(value) {
+  const cells = `${formatCount(value.cells)} ${plural(value.cells, "cell", "cells")}`;
+  return {
+    before: `${cells} of the `,
+    column: value.column,
+    after:
+      ` column in the ${value.report} could not be read — the first, on line ${value.firstLine}, ` +
+      `reads “${value.firstText}”.`,
+  };
+}

@@ -117,6 +117,7 @@ export function makeReport(overrides = {}) {
       missingColumns: [],
       unknownColumns: [],
       unrecognisedCharges: [],
+      unreadableValues: [],
       unrecognisedTotal: -0,
       clean: true,
     },

@@ -19,6 +19,7 @@ const flag = (v) => typeof v === "boolean";
 
 const record = (fields) => ({ fields });
 const list = (entry) => ({ entry });
+const absentOr = (shape) => ({ absentOr: shape });
 
 const DATE_RANGE = record({ start: optionalText, end: optionalText });
 
@@ -125,6 +126,19 @@ const SHAPES = {
     missingColumns: list(record({ report: text, column: text, consequence: text })),
     unknownColumns: list(record({ report: text, column: text })),
     unrecognisedCharges: list(record({ rowType: text, description: text, rows: count, amount })),
+    // Absent from months saved before it was counted.
+    unreadableValues: absentOr(
+      list(
+        record({
+          report: text,
+          column: text,
+          cells: count,
+          firstLine: count,
+          firstText: text,
+          consequence: text,
+        }),
+      ),
+    ),
     unrecognisedTotal: amount,
     clean: flag,
   }),
@@ -164,6 +178,7 @@ function isRecord(value) {
 // The path of the first value that does not fit `shape`, or null.
 function misfit(value, shape, path) {
   if (typeof shape === "function") return shape(value) ? null : path;
+  if (shape.absentOr) return value === undefined ? null : misfit(value, shape.absentOr, path);
   if (shape.entry) {
     if (!Array.isArray(value)) return path;
     for (let i = 0; i < value.length; i += 1) {

@@ -96,6 +96,10 @@ describe("reportMisfit", () => {
       name: "false, zero or empty account charges, fees and format check",
       payload: () => ({ ...makeReport(), otherCharges: 0, fees: "", formatCheck: false }),
     },
+    {
+      name: "a format check saved before unreadable cells were counted",
+      payload: () => changed((r) => delete r.formatCheck.unreadableValues),
+    },
   ])("an older save is no damage: $name", ({ payload }) => {
     expect(reportMisfit(payload())).toBeNull();
   });
@@ -118,6 +122,26 @@ describe("reportMisfit", () => {
     ["a flag written as text", (r) => (r.coverage.sufficient = "yes"), "coverage.sufficient"],
     ["a record that is a number", (r) => (r.taxes = 7), "taxes"],
     ["a record that is a list", (r) => (r.formatCheck = []), "formatCheck"],
+    [
+      "unreadable values that are no list",
+      (r) => (r.formatCheck.unreadableValues = null),
+      "formatCheck.unreadableValues",
+    ],
+    [
+      "an unreadable value's count written as text",
+      (r) =>
+        (r.formatCheck.unreadableValues = [
+          {
+            report: "orders report",
+            column: "item-price",
+            cells: "3",
+            firstLine: 2,
+            firstText: "(86.85)",
+            consequence: "x",
+          },
+        ]),
+      "formatCheck.unreadableValues[0].cells",
+    ],
     ["account charges that are text", (r) => (r.otherCharges = "none"), "otherCharges"],
     ["a list that is text", (r) => (r.skuBreakdown = "none"), "skuBreakdown"],
     ["a list entry that is text", (r) => (r.fees.lines[1] = "x"), "fees.lines[1]"],

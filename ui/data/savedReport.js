@@ -18,6 +18,7 @@ function emptyFormatCheck() {
     missingColumns: [],
     unknownColumns: [],
     unrecognisedCharges: [],
+    unreadableValues: [],
     unrecognisedTotal: 0,
     clean: true,
   };
@@ -116,6 +117,8 @@ export function normaliseSavedReport(payload) {
   if (!report.formatCheck) {
     report = { ...report, formatCheck: emptyFormatCheck() };
   }
+  // A check saved before unreadable cells were counted has no `unreadableValues` and stays as
+  // stored: the views read it as an empty list.
   return withEmptyRecords(report);
 }
 

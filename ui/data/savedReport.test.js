@@ -6,6 +6,7 @@ const EMPTY_CHECK = {
   missingColumns: [],
   unknownColumns: [],
   unrecognisedCharges: [],
+  unreadableValues: [],
   unrecognisedTotal: 0,
   clean: true,
 };
@@ -201,6 +202,13 @@ describe("normaliseSavedReport", () => {
     const before = structuredClone(payload);
     expect(normaliseSavedReport(payload)).toStrictEqual(expected);
     expect(payload).toStrictEqual(before);
+  });
+
+  test("a format check saved before unreadable cells were counted stays as stored", () => {
+    const { unreadableValues: _u, ...before } = makeReport().formatCheck;
+    const upgraded = normaliseSavedReport(makeReport({ formatCheck: before }));
+    expect(upgraded.formatCheck).toBe(before);
+    expect("unreadableValues" in upgraded.formatCheck).toBe(false);
   });
 
   test("a current snapshot comes back as it was stored", () => {
