@@ -53,7 +53,7 @@ const DialogRow = memo(function DialogRow({
           className="truncate text-xs text-neutral-500 dark:text-neutral-400"
           title={row.productName || undefined}
         >
-          {row.productName || `${row.unitsSold} units sold`}
+          {row.productName || `${formatCount(row.unitsSold)} units sold`}
         </div>
       </td>
       <DraftCells sku={row.sku} draft={draft} onChange={change} />
