@@ -38,6 +38,12 @@ async function open(name) {
     await button.click();
 }
 
+async function clickButton(text) {
+    const button = await browser.$(`button=${text}`);
+    await button.waitForClickable({ timeout: 10000 });
+    await button.click();
+}
+
 const frames = () =>
     browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
 
@@ -133,4 +139,56 @@ test("the dashboard's SKU table: a window of 5,000 rows, scrolled to the last", 
         await browser.execute(() => document.body.innerText.includes("5,000 SKUs have no cost price")),
     );
     await browser.saveScreenshot(path.join(output, "windowed-dashboard.png"));
+});
+
+test("the cost dialog: a window of 5,000 rows; a cost typed past the window's edge is saved", async () => {
+    await clickButton("Edit SKU costs");
+    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
+    const dialogState = () =>
+        browser.execute(() => {
+            const card = document.querySelector("[role=dialog]");
+            const rows = [...card.querySelectorAll("tbody tr[data-index]")];
+            return {
+                count: card.querySelector("table").getAttribute("aria-rowcount"),
+                drawn: rows.length,
+                last: Number(rows.at(-1).dataset.index),
+                active: document.activeElement.getAttribute("aria-label"),
+                text: card.innerText,
+            };
+        });
+    const start = await dialogState();
+    assert.equal(start.count, "5001");
+    assert.ok(start.drawn < 60, `${start.drawn} rows drawn`);
+    assert.ok(start.text.includes("5,000 SKUs in this report."));
+
+    await browser.execute((last) => {
+        document.querySelector(`input[aria-label="Others of ${code(last)}"]`).focus();
+        function code(i) {
+            return `GEN-${String(i).padStart(4, "0")}`;
+        }
+    }, start.last);
+    const id = await waitFor(windowId, "the window in the X tree");
+    // The next row's listing button and four fields, then the listing button of the row after.
+    typeInto(session, id, ...Array(7).fill("<Tab>"));
+    const target = `GEN-${String(start.last + 2).padStart(4, "0")}`;
+    await waitFor(
+        async () => (await dialogState()).active === `Cost price of ${target}`,
+        "focus to walk two rows on",
+    );
+    typeInto(session, id, "123");
+    await waitFor(
+        async () => (await dialogState()).text.includes("4,999 still missing a cost price"),
+        "the missing count to follow the typing",
+    );
+    await frames();
+    await browser.saveScreenshot(path.join(output, "windowed-dialog.png"));
+    await clickButton("Save & view dashboard");
+    await waitFor(
+        async () => !(await browser.$("#cost-entry-title").isExisting()),
+        "the dialog to close",
+    );
+    await waitFor(
+        () => browser.execute(() => document.body.innerText.includes("4,999 SKUs have no cost price")),
+        "the dashboard to count the saved cost",
+    );
 });

@@ -25,6 +25,7 @@ const HEADINGS = ["SKU", "Cost price", "GST %", "Packing", "Others", "Total CP"]
 // A row with its product line, as drawn before it is measured.
 const ROW_HEIGHT = 49;
 const estimateRow = () => ROW_HEIGHT;
+const skuOf = (row) => row.sku;
 
 // One SKU's row; it draws again only when its own draft changes.
 const DialogRow = memo(function DialogRow({
@@ -126,9 +127,9 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
   const doneRef = useRef(false);
 
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
-    count: rows.length,
+    items: rows,
+    keyOf: skuOf,
     estimateSize: estimateRow,
-    getItemKey: (index) => rows[index].sku,
   });
 
   const draftOf = (sku) => drafts.get(sku) ?? EMPTY_DRAFT;

@@ -39,6 +39,7 @@ const SKU_PADDING = "pr-1 pl-2 xl:px-3";
 // A row with its product line, as drawn before it is measured.
 const ROW_HEIGHT = 49;
 const estimateRow = () => ROW_HEIGHT;
+const skuOf = (row) => row.sku;
 
 function FigureHeader({ children }) {
   return (
@@ -233,9 +234,9 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
   }, [drafts, marks]);
 
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
-    count: shown.length,
+    items: shown,
+    keyOf: skuOf,
     estimateSize: estimateRow,
-    getItemKey: (index) => shown[index].sku,
   });
 
   const columns = withReport ? 9 : 6;

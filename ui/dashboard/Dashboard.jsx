@@ -153,6 +153,7 @@ function MoneyToChase({ leakage }) {
 // A SKU row with its product line, as drawn before it is measured.
 const SKU_ROW_HEIGHT = 53;
 const estimateSkuRow = () => SKU_ROW_HEIGHT;
+const skuOf = (row) => row.sku;
 const SKU_COLUMNS = 8;
 
 // One SKU's row; its figures come worked out with the dashboard's, once per change of the costs.
@@ -186,9 +187,9 @@ const SkuProfitRow = memo(function SkuProfitRow({ row, index, measureRow }) {
 // Every SKU of the month, drawn a window at a time in a box of its own under a header that stays.
 function SkuTable({ rows, anyUncosted }) {
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
-    count: rows.length,
+    items: rows,
+    keyOf: skuOf,
     estimateSize: estimateSkuRow,
-    getItemKey: (index) => rows[index].sku,
   });
   return (
     <>

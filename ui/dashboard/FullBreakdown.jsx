@@ -50,7 +50,8 @@ export function BreakdownRow({ label, value, bold, muted, tone }) {
 }
 
 // An order's row as drawn before it is measured: its id and status, and a line a SKU.
-const estimateOrderRow = (lines) => 26 + 40 * Math.max(lines, 1);
+const estimateOrderRow = (order) => 26 + 40 * Math.max(order.lines.length, 1);
+const orderIdOf = (order) => order.orderId;
 
 const MultiSkuOrderRow = memo(function MultiSkuOrderRow({ order, index, measureRow }) {
   return (
@@ -102,9 +103,9 @@ const MultiSkuOrderRow = memo(function MultiSkuOrderRow({ order, index, measureR
 // Every order of the list, drawn a window at a time in a box of its own.
 function MultiSkuRows({ orders }) {
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
-    count: orders.length,
-    estimateSize: (index) => estimateOrderRow(orders[index].lines.length),
-    getItemKey: (index) => orders[index].orderId,
+    items: orders,
+    keyOf: orderIdOf,
+    estimateSize: estimateOrderRow,
   });
   return (
     <div ref={scrollRef} className="mt-3 max-h-[70vh] overflow-auto">

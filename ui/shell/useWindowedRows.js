@@ -33,10 +33,12 @@ function rowIndexOf(target) {
 }
 
 // A long list that draws only the rows in its scrolling box, plus a margin and the row that holds
-// focus with its neighbours. The box gets `scrollRef`; a sticky header above the rows, if any,
-// `headRef`; the element around the rows `focusProps`; each drawn row `ref={measureRow}` and
-// `data-index`. `spans` lists the drawn rows and the gaps that stand for the others.
-export function useWindowedRows({ count, estimateSize, getItemKey, overscan = OVERSCAN }) {
+// focus with its neighbours. `keyOf(item)` and `estimateSize(item)` (its height before it is
+// measured) should be functions that keep their identity. The box gets `scrollRef`; a sticky
+// header above the rows, if any, `headRef`; the element around the rows `focusProps`; each drawn
+// row `ref={measureRow}` and `data-index`. `spans` lists the drawn rows and the gaps that stand
+// for the others.
+export function useWindowedRows({ items, keyOf, estimateSize, overscan = OVERSCAN }) {
   const scrollRef = useRef(null);
   const headRef = useRef(null);
   const [head, setHead] = useState(0);
@@ -53,14 +55,18 @@ export function useWindowedRows({ count, estimateSize, getItemKey, overscan = OV
     return () => observer.disconnect();
   }, []);
 
+  // Kept the same while the items are, so that the rows' measurements are not worked out again
+  // at every drawing.
+  const getItemKey = useCallback((index) => keyOf(items[index]), [items, keyOf]);
+  const estimate = useCallback((index) => estimateSize(items[index]), [items, estimateSize]);
   const rangeExtractor = useCallback(
     (range) => withFocusedRow(defaultRangeExtractor(range), focused, range.count),
     [focused],
   );
 
   const virtualizer = useVirtualizer({
-    count,
-    estimateSize,
+    count: items.length,
+    estimateSize: estimate,
     getItemKey,
     overscan,
     rangeExtractor,

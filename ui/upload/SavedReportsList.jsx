@@ -9,6 +9,7 @@ import { marketplaceLabel } from "./marketplaces.js";
 // An item with its two lines and the space under it, as drawn before it is measured.
 const ITEM_HEIGHT = 60;
 const estimateItem = () => ITEM_HEIGHT;
+const idOf = (saved) => saved.id;
 
 const SavedReportItem = memo(function SavedReportItem({
   saved,
@@ -57,9 +58,9 @@ const SavedReportItem = memo(function SavedReportItem({
 // The saved months, drawn a window at a time in a box of their own.
 function SavedReportItems({ savedReports, onOpenSaved, onRemove }) {
   const { scrollRef, spans, measureRow, focusProps } = useWindowedRows({
-    count: savedReports.length,
+    items: savedReports,
+    keyOf: idOf,
     estimateSize: estimateItem,
-    getItemKey: (index) => savedReports[index].id,
   });
   return (
     <div ref={scrollRef} className="mt-3 max-h-[60vh] overflow-y-auto">
