@@ -9,7 +9,7 @@ import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
 import { createKeyedStore } from "../shell/keyedStore.js";
 import { useKeyedValue } from "../shell/useKeyedValue.js";
 import { useWindowedRows } from "../shell/useWindowedRows.js";
-import { WindowedRows } from "../shell/WindowedRows.jsx";
+import { WINDOW_BOX_CLASSES, WindowedRows } from "../shell/WindowedRows.jsx";
 import { DraftCells, ListingButton, ProfitFigure } from "./CostCells.jsx";
 import {
   costSaveFailure,
@@ -288,7 +288,7 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           {failures[failures.length - 1].text}
         </p>
       )}
-      <div ref={scrollRef} className={`mt-4 max-h-[70vh] overflow-auto ${TABLE_BLEED}`}>
+      <div ref={scrollRef} className={`mt-4 ${WINDOW_BOX_CLASSES} ${TABLE_BLEED}`}>
         <table className={`w-full ${TABLE_TYPE}`} aria-rowcount={Math.max(shown.length, 1) + 1}>
           <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
             <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>

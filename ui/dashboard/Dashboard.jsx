@@ -7,7 +7,7 @@ import HeaderCell from "../shell/HeaderCell.jsx";
 import { PrimaryButton, SecondaryButton } from "../shell/Buttons.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
 import { useWindowedRows } from "../shell/useWindowedRows.js";
-import { WindowedRows } from "../shell/WindowedRows.jsx";
+import { WINDOW_BOX_CLASSES, WindowedRows } from "../shell/WindowedRows.jsx";
 import { formatDateRange, formatRupees } from "../data/format.js";
 import { marketplaceLabel } from "../upload/marketplaces.js";
 import { fixed, profitFigures, profitLossLines } from "./profit.js";
@@ -193,7 +193,7 @@ function SkuTable({ rows, anyUncosted }) {
   });
   return (
     <>
-      <div ref={scrollRef} className="max-h-[70vh] overflow-auto">
+      <div ref={scrollRef} className={WINDOW_BOX_CLASSES}>
         <table className="w-full text-sm" data-table="sku" aria-rowcount={rows.length + 1}>
           <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
             <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>

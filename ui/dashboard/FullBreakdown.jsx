@@ -3,7 +3,7 @@ import Disclosure from "../shell/Disclosure.jsx";
 import HeaderCell from "../shell/HeaderCell.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
 import { useWindowedRows } from "../shell/useWindowedRows.js";
-import { WindowedRows } from "../shell/WindowedRows.jsx";
+import { WINDOW_BOX_CLASSES, WindowedRows } from "../shell/WindowedRows.jsx";
 import { formatRupees, formatRupeesPaise } from "../data/format.js";
 import { multiSkuIntro, unitsText } from "./dashboardText.js";
 
@@ -108,7 +108,7 @@ function MultiSkuRows({ orders }) {
     estimateSize: estimateOrderRow,
   });
   return (
-    <div ref={scrollRef} className="mt-3 max-h-[70vh] overflow-auto">
+    <div ref={scrollRef} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
       <table className="w-full text-sm" aria-rowcount={orders.length + 1}>
         <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
           <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>

@@ -2,6 +2,10 @@
 // not drawn. That space is hidden from assistive technology, which reads the rows' own count and
 // positions instead. `row(index, key)` draws one row.
 
+// The box a windowed list scrolls in on the page: at most 70 % of the window's height, with room
+// at its right for a scroll bar drawn over the rows.
+export const WINDOW_BOX_CLASSES = "max-h-[70vh] overflow-auto pr-2";
+
 export function WindowedRows({ spans, colSpan, row }) {
   return spans.map((span) =>
     span.item ? (

@@ -3,7 +3,7 @@ import { FileText, Trash2 } from "lucide-react";
 import { deleteSavedReport } from "../data/database.js";
 import { formatDate } from "../data/format.js";
 import { useWindowedRows } from "../shell/useWindowedRows.js";
-import { WindowedItems } from "../shell/WindowedRows.jsx";
+import { WINDOW_BOX_CLASSES, WindowedItems } from "../shell/WindowedRows.jsx";
 import { marketplaceLabel } from "./marketplaces.js";
 
 // An item with its two lines and the space under it, as drawn before it is measured.
@@ -63,7 +63,7 @@ function SavedReportItems({ savedReports, onOpenSaved, onRemove }) {
     estimateSize: estimateItem,
   });
   return (
-    <div ref={scrollRef} className="mt-3 max-h-[60vh] overflow-y-auto">
+    <div ref={scrollRef} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
       <ul {...focusProps}>
         <WindowedItems
           spans={spans}
