@@ -21,6 +21,8 @@ import {
 } from "./costDrafts.js";
 
 const HEADINGS = ["SKU", "Cost price", "GST %", "Packing", "Others", "Total CP"];
+// At least as wide as a large total, so that the column holds still while rows scroll through.
+const TOTAL_WIDTH = "min-w-[11ch]";
 
 // A row with its product line, as drawn before it is measured.
 const ROW_HEIGHT = 49;
@@ -196,7 +198,7 @@ export function CostEntryDialog({ workspaceId, skuBreakdown, existingCosts, mark
                 <th
                   key={heading}
                   scope="col"
-                  className={`py-2 font-normal whitespace-nowrap ${i === 0 ? "pr-3 text-left" : "px-2 text-right"}`}
+                  className={`py-2 font-normal whitespace-nowrap ${i === 0 ? "pr-3 text-left" : "px-2 text-right"} ${heading === "Total CP" ? TOTAL_WIDTH : ""}`}
                 >
                   {heading}
                 </th>

@@ -41,9 +41,14 @@ const ROW_HEIGHT = 49;
 const estimateRow = () => ROW_HEIGHT;
 const skuOf = (row) => row.sku;
 
-function FigureHeader({ children }) {
+// On wide windows the columns of figures that differ from row to row are at least as wide as a
+// large figure ("12,345", "−₹1,23,456"), so that they hold still while rows scroll through.
+const UNITS_WIDTH = "xl:min-w-[7ch]";
+const RUPEES_WIDTH = "xl:min-w-[12ch]";
+
+function FigureHeader({ children, width }) {
   return (
-    <HeaderCell align="right" padding={FIGURE_PADDING}>
+    <HeaderCell align="right" padding={FIGURE_PADDING} className={width}>
       {children}
     </HeaderCell>
   );
@@ -293,14 +298,14 @@ export function SkuCostManager({ workspaceId, report, marketplace, skuCosts, onC
           <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
             <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
               <HeaderCell padding={SKU_PADDING}>SKU</HeaderCell>
-              {withReport && <FigureHeader>Units</FigureHeader>}
-              {withReport && <FigureHeader>Net sales</FigureHeader>}
+              {withReport && <FigureHeader width={UNITS_WIDTH}>Units</FigureHeader>}
+              {withReport && <FigureHeader width={RUPEES_WIDTH}>Net sales</FigureHeader>}
               <FigureHeader>Cost price</FigureHeader>
               <FigureHeader>GST %</FigureHeader>
               <FigureHeader>Packing</FigureHeader>
               <FigureHeader>Others</FigureHeader>
-              <FigureHeader>Total CP</FigureHeader>
-              {withReport && <FigureHeader>Net profit</FigureHeader>}
+              <FigureHeader width={RUPEES_WIDTH}>Total CP</FigureHeader>
+              {withReport && <FigureHeader width={RUPEES_WIDTH}>Net profit</FigureHeader>}
             </tr>
           </thead>
           <tbody {...focusProps}>

@@ -155,6 +155,10 @@ const SKU_ROW_HEIGHT = 53;
 const estimateSkuRow = () => SKU_ROW_HEIGHT;
 const skuOf = (row) => row.sku;
 const SKU_COLUMNS = 8;
+// On wide windows the columns of figures that differ from row to row are at least as wide as a
+// large figure ("12,345", "−₹1,23,456"), so that they hold still while rows scroll through.
+const UNITS_WIDTH = "xl:min-w-[8ch]";
+const RUPEES_WIDTH = "xl:min-w-[13ch]";
 
 // One SKU's row; its figures come worked out with the dashboard's, once per change of the costs.
 const SkuProfitRow = memo(function SkuProfitRow({ row, index, measureRow }) {
@@ -198,10 +202,10 @@ function SkuTable({ rows, anyUncosted }) {
           <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
             <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={UNITS_WIDTH}>
                 Units
               </HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={RUPEES_WIDTH}>
                 Net sales
               </HeaderCell>
               <HeaderCell
@@ -228,7 +232,7 @@ function SkuTable({ rows, anyUncosted }) {
               <HeaderCell align="right" padding={FIGURE_PADDING}>
                 Margin
               </HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={RUPEES_WIDTH}>
                 Net profit
               </HeaderCell>
             </tr>
