@@ -6,18 +6,17 @@ export function createKeyedStore(entries = [], { counts } = {}) {
   const values = new Map(entries);
   const keyListeners = new Map();
   const listeners = new Set();
+  const countOf = (value) => (value !== undefined && counts(value) ? 1 : 0);
   let counted = 0;
-  if (counts) for (const value of values.values()) if (counts(value)) counted += 1;
+  if (counts) for (const value of values.values()) counted += countOf(value);
 
   function set(key, value) {
     const before = values.get(key);
-    if (Object.is(before, value) && values.has(key)) return;
+    // An absent key and `undefined` are the same: the key is never stored without a value.
+    if (Object.is(before, value)) return;
     if (value === undefined) values.delete(key);
     else values.set(key, value);
-    if (counts)
-      counted +=
-        Number(value !== undefined && counts(value)) -
-        Number(before !== undefined && counts(before));
+    if (counts) counted += countOf(value) - countOf(before);
     for (const listener of keyListeners.get(key) ?? []) listener();
     for (const listener of listeners) listener();
   }
@@ -28,12 +27,12 @@ export function createKeyedStore(entries = [], { counts } = {}) {
     // How many values `counts` holds true of, kept as values change.
     counted: () => counted,
     subscribeKey(key, listener) {
-      let set = keyListeners.get(key);
-      if (!set) keyListeners.set(key, (set = new Set()));
-      set.add(listener);
+      let readers = keyListeners.get(key);
+      if (!readers) keyListeners.set(key, (readers = new Set()));
+      readers.add(listener);
       return () => {
-        set.delete(listener);
-        if (set.size === 0) keyListeners.delete(key);
+        readers.delete(listener);
+        if (readers.size === 0) keyListeners.delete(key);
       };
     },
     subscribe(listener) {
