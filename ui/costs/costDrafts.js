@@ -1,6 +1,7 @@
 // The cost inputs of one SKU as typed, and what they come to. Both cost views share these rules.
 
 import { isCostNumber, landedCost, savedLandedCost } from "../data/costs.js";
+import { formatCount } from "../data/format.js";
 
 export const EMPTY_DRAFT = Object.freeze({ cost: "", gst: "", packing: "", other: "" });
 
@@ -161,11 +162,11 @@ const NAMED_SKUS = 10;
 export function notANumberMessage(skus) {
   const named =
     skus.length > NAMED_SKUS
-      ? `${skus.slice(0, NAMED_SKUS).join(", ")} and ${skus.length - NAMED_SKUS} more`
+      ? `${skus.slice(0, NAMED_SKUS).join(", ")} and ${formatCount(skus.length - NAMED_SKUS)} more`
       : skus.join(", ");
   return skus.length === 1
     ? `1 SKU has a value that is not a number: ${named}. Fix or clear it to save.`
-    : `${skus.length} SKUs have a value that is not a number: ${named}. Fix or clear them to save.`;
+    : `${formatCount(skus.length)} SKUs have a value that is not a number: ${named}. Fix or clear them to save.`;
 }
 
 // The dialog's message for a failed save: a text as it is, an error object as "Error: …".

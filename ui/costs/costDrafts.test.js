@@ -215,7 +215,11 @@ test.each([
     Array.from({ length: 12 }, (_, i) => `S-${i + 1}`),
     "12 SKUs have a value that is not a number: S-1, S-2, S-3, S-4, S-5, S-6, S-7, S-8, S-9, S-10 and 2 more. Fix or clear them to save.",
   ],
-])("the SKUs %j held back read %j", (skus, expected) => {
+  [
+    Array.from({ length: 1510 }, (_, i) => `S-${i + 1}`),
+    "1,510 SKUs have a value that is not a number: S-1, S-2, S-3, S-4, S-5, S-6, S-7, S-8, S-9, S-10 and 1,500 more. Fix or clear them to save.",
+  ],
+])("the SKUs %#: the SKUs held back read %j", (skus, expected) => {
   expect(notANumberMessage(skus)).toBe(expected);
 });
 

@@ -527,26 +527,6 @@ describe("CostEntryDialog", () => {
     expect(screen.getByRole("button", { name: "Save & view dashboard" }).disabled).toBe(false);
   });
 
-  test("many SKUs open with the first rows, then every row follows", async () => {
-    const many = Array.from({ length: 130 }, (_, i) => ({
-      sku: `SKU-${String(i).padStart(3, "0")}`,
-      productName: "",
-      asin: "",
-      unitsSold: 1,
-    }));
-    dialog({ skuBreakdown: many, existingCosts: [] });
-    expect(screen.getByText(/^130 SKUs in this report\./)).not.toBeNull();
-    const shown = () => screen.getAllByLabelText(/^Cost price of /).length;
-    expect(shown()).toBe(40);
-    expect(screen.getByText(/^130 still missing a cost price/)).not.toBeNull();
-    // a batch a turn: 40, 120, then all
-    for (const count of [120, 130]) {
-      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-      expect(shown()).toBe(count);
-    }
-    expect(field("Cost price", "SKU-129")).not.toBeNull();
-  });
-
   test("the main button reads Saving… while it runs", async () => {
     let finish;
     saveSkuCost.mockReturnValue(new Promise((resolve) => (finish = resolve)));

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { ChartColumn, FileSpreadsheet } from "lucide-react";
 import PageHeader from "../shell/PageHeader.jsx";
 import Section from "../shell/Section.jsx";
@@ -6,6 +6,8 @@ import InfoTip from "../shell/InfoTip.jsx";
 import HeaderCell from "../shell/HeaderCell.jsx";
 import { PrimaryButton, SecondaryButton } from "../shell/Buttons.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
+import { useWindowedRows } from "../shell/useWindowedRows.js";
+import { WINDOW_BOX_CLASSES, WindowedRows } from "../shell/WindowedRows.jsx";
 import { formatDateRange, formatRupees } from "../data/format.js";
 import { marketplaceLabel } from "../upload/marketplaces.js";
 import { fixed, profitFigures, profitLossLines } from "./profit.js";
@@ -148,19 +150,62 @@ function MoneyToChase({ leakage }) {
   );
 }
 
-function SkuTable({ rows }) {
-  const anyUncosted = rows.some((row) => !row.hasCost);
+// A SKU row with its product line, as drawn before it is measured.
+const SKU_ROW_HEIGHT = 53;
+const estimateSkuRow = () => SKU_ROW_HEIGHT;
+const skuOf = (row) => row.sku;
+const SKU_COLUMNS = 8;
+// On wide windows the columns of figures that differ from row to row are at least as wide as a
+// large figure ("12,345", "−₹1,23,456"), so that they hold still while rows scroll through.
+const UNITS_WIDTH = "xl:min-w-[8ch]";
+const RUPEES_WIDTH = "xl:min-w-[13ch]";
+
+// One SKU's row; its figures come worked out with the dashboard's, once per change of the costs.
+const SkuProfitRow = memo(function SkuProfitRow({ row, index, measureRow }) {
+  const cells = skuCells(row);
+  const tone = cells.loss ? RED : "";
+  return (
+    <tr ref={measureRow} data-index={index} aria-rowindex={index + 2} className={BODY_ROW_CLASSES}>
+      <td className={NAME_CELL}>
+        <p className="font-medium break-all">{row.sku}</p>
+        {row.productName && (
+          <p className={`truncate text-xs ${GREY}`} title={row.productName}>
+            {row.productName}
+          </p>
+        )}
+      </td>
+      <td className={FIGURE_CELL}>{cells.units}</td>
+      <td className={FIGURE_CELL}>{cells.netSales}</td>
+      <td className={`${FIGURE_CELL} ${GREY}`}>{cells.fees}</td>
+      <td className={`${FIGURE_CELL} ${cells.returnsHigh ? RED : GREY}`}>{cells.returns}</td>
+      <td className={`${FIGURE_CELL} ${tone}`}>{cells.perUnit}</td>
+      <td className={`${FIGURE_CELL} ${tone}`}>{cells.margin}</td>
+      <td className={`${FIGURE_CELL} font-medium ${cells.loss ? RED : GREEN}`}>
+        {cells.profit}
+        {!row.hasCost && <span className={`font-normal ${GREY}`}>*</span>}
+      </td>
+    </tr>
+  );
+});
+
+// Every SKU of the month, drawn a window at a time in a box of its own under a header that stays.
+function SkuTable({ rows, anyUncosted }) {
+  const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
+    items: rows,
+    keyOf: skuOf,
+    estimateSize: estimateSkuRow,
+  });
   return (
     <>
-      <div className="overflow-x-auto">
-        <table className="w-full text-sm" data-table="sku">
-          <thead>
-            <tr className={HEADER_ROW_CLASSES}>
+      <div ref={scrollRef} className={WINDOW_BOX_CLASSES}>
+        <table className="w-full text-sm" data-table="sku" aria-rowcount={rows.length + 1}>
+          <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
+            <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
               <HeaderCell>SKU</HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={UNITS_WIDTH}>
                 Units
               </HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={RUPEES_WIDTH}>
                 Net sales
               </HeaderCell>
               <HeaderCell
@@ -187,40 +232,19 @@ function SkuTable({ rows }) {
               <HeaderCell align="right" padding={FIGURE_PADDING}>
                 Margin
               </HeaderCell>
-              <HeaderCell align="right" padding={FIGURE_PADDING}>
+              <HeaderCell align="right" padding={FIGURE_PADDING} className={RUPEES_WIDTH}>
                 Net profit
               </HeaderCell>
             </tr>
           </thead>
-          <tbody>
-            {rows.map((row) => {
-              const cells = skuCells(row);
-              const tone = cells.loss ? RED : "";
-              return (
-                <tr key={row.sku} className={BODY_ROW_CLASSES}>
-                  <td className={NAME_CELL}>
-                    <p className="font-medium break-all">{row.sku}</p>
-                    {row.productName && (
-                      <p className={`truncate text-xs ${GREY}`} title={row.productName}>
-                        {row.productName}
-                      </p>
-                    )}
-                  </td>
-                  <td className={FIGURE_CELL}>{cells.units}</td>
-                  <td className={FIGURE_CELL}>{cells.netSales}</td>
-                  <td className={`${FIGURE_CELL} ${GREY}`}>{cells.fees}</td>
-                  <td className={`${FIGURE_CELL} ${cells.returnsHigh ? RED : GREY}`}>
-                    {cells.returns}
-                  </td>
-                  <td className={`${FIGURE_CELL} ${tone}`}>{cells.perUnit}</td>
-                  <td className={`${FIGURE_CELL} ${tone}`}>{cells.margin}</td>
-                  <td className={`${FIGURE_CELL} font-medium ${cells.loss ? RED : GREEN}`}>
-                    {cells.profit}
-                    {!row.hasCost && <span className={`font-normal ${GREY}`}>*</span>}
-                  </td>
-                </tr>
-              );
-            })}
+          <tbody {...focusProps}>
+            <WindowedRows
+              spans={spans}
+              colSpan={SKU_COLUMNS}
+              row={(index, key) => (
+                <SkuProfitRow key={key} row={rows[index]} index={index} measureRow={measureRow} />
+              )}
+            />
           </tbody>
         </table>
       </div>
@@ -322,8 +346,9 @@ export function Dashboard({
   // until it is given back to the button once the button can take it again.
   const exportFocusRef = useRef(false);
   const label = marketplaceLabel(marketplace);
-  const figures = profitFigures(report, skuCosts);
-  const insights = buildInsights(report, skuCosts);
+  // Worked out once for each report and set of costs, not at every drawing.
+  const figures = useMemo(() => profitFigures(report, skuCosts), [report, skuCosts]);
+  const insights = useMemo(() => buildInsights(report, skuCosts), [report, skuCosts]);
 
   useEffect(() => {
     if (exporting || !exportFocusRef.current) return;
@@ -400,7 +425,7 @@ export function Dashboard({
       </Section>
       <MoneyToChase leakage={report.leakage} />
       <Section title="SKU profitability">
-        <SkuTable rows={figures.skuRows} />
+        <SkuTable rows={figures.skuRows} anyUncosted={figures.uncosted.length > 0} />
       </Section>
       <Breakdown report={report} label={label} />
     </div>

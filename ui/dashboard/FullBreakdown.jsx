@@ -1,6 +1,9 @@
+import { memo } from "react";
 import Disclosure from "../shell/Disclosure.jsx";
 import HeaderCell from "../shell/HeaderCell.jsx";
 import { BODY_ROW_CLASSES, HEADER_ROW_CLASSES } from "../shell/tableRows.js";
+import { useWindowedRows } from "../shell/useWindowedRows.js";
+import { WINDOW_BOX_CLASSES, WindowedRows } from "../shell/WindowedRows.jsx";
 import { formatRupees, formatRupeesPaise } from "../data/format.js";
 import { multiSkuIntro, unitsText } from "./dashboardText.js";
 
@@ -46,6 +49,93 @@ export function BreakdownRow({ label, value, bold, muted, tone }) {
   );
 }
 
+// An order's row as drawn before it is measured: its id and status, and a line a SKU.
+const estimateOrderRow = (order) => 26 + 40 * Math.max(order.lines.length, 1);
+const orderIdOf = (order) => order.orderId;
+
+const MultiSkuOrderRow = memo(function MultiSkuOrderRow({ order, index, measureRow }) {
+  return (
+    <tr
+      ref={measureRow}
+      data-index={index}
+      aria-rowindex={index + 2}
+      className={`${BODY_ROW_CLASSES} align-top`}
+    >
+      <td className="px-3 py-2">
+        <p className="font-mono text-xs">{order.orderId}</p>
+        <p className="text-xs text-neutral-500 dark:text-neutral-400">{order.status}</p>
+      </td>
+      <td className="px-3 py-2">
+        <ul className="space-y-1.5">
+          {order.lines.map((line, lineIndex) => (
+            <li key={`${line.sku}-${lineIndex}`}>
+              <p>
+                <span className="font-medium">{line.sku}</span>{" "}
+                <span className="text-neutral-600 dark:text-neutral-300">
+                  {unitsText(line.units)}
+                </span>
+                {line.asin && (
+                  <span className="ml-1.5 font-mono text-xs text-neutral-500 dark:text-neutral-400">
+                    {line.asin}
+                  </span>
+                )}
+              </p>
+              {line.productName && (
+                <p className="max-w-xs truncate text-xs text-neutral-500 dark:text-neutral-400">
+                  {line.productName}
+                </p>
+              )}
+            </li>
+          ))}
+        </ul>
+      </td>
+      <td
+        className={`px-3 py-2 text-right whitespace-nowrap tabular-nums ${
+          order.settlement < 0 ? "text-red-600 dark:text-red-400" : ""
+        }`}
+      >
+        {formatRupees(order.settlement)}
+      </td>
+    </tr>
+  );
+});
+
+// Every order of the list, drawn a window at a time in a box of its own.
+function MultiSkuRows({ orders }) {
+  const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
+    items: orders,
+    keyOf: orderIdOf,
+    estimateSize: estimateOrderRow,
+  });
+  return (
+    <div ref={scrollRef} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
+      <table className="w-full text-sm" aria-rowcount={orders.length + 1}>
+        <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
+          <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
+            <HeaderCell>Order ID</HeaderCell>
+            <HeaderCell>SKUs</HeaderCell>
+            <HeaderCell align="right">Settlement</HeaderCell>
+          </tr>
+        </thead>
+        <tbody {...focusProps}>
+          <WindowedRows
+            spans={spans}
+            colSpan={3}
+            row={(index, key) => (
+              <MultiSkuOrderRow
+                key={key}
+                order={orders[index]}
+                index={index}
+                measureRow={measureRow}
+              />
+            )}
+          />
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
 export function MultiSkuOrdersTable({ orders }) {
   if (!orders || orders.length === 0) return null;
   return (
@@ -57,58 +147,7 @@ export function MultiSkuOrdersTable({ orders }) {
         A single settlement covers the whole order, so their profit cannot be split cleanly between
         the SKUs.
       </p>
-      <div className="mt-3 overflow-x-auto">
-        <table className="w-full text-sm">
-          <thead>
-            <tr className={HEADER_ROW_CLASSES}>
-              <HeaderCell>Order ID</HeaderCell>
-              <HeaderCell>SKUs</HeaderCell>
-              <HeaderCell align="right">Settlement</HeaderCell>
-            </tr>
-          </thead>
-          <tbody>
-            {orders.map((order) => (
-              <tr key={order.orderId} className={`${BODY_ROW_CLASSES} align-top`}>
-                <td className="px-3 py-2">
-                  <p className="font-mono text-xs">{order.orderId}</p>
-                  <p className="text-xs text-neutral-500 dark:text-neutral-400">{order.status}</p>
-                </td>
-                <td className="px-3 py-2">
-                  <ul className="space-y-1.5">
-                    {order.lines.map((line, index) => (
-                      <li key={`${line.sku}-${index}`}>
-                        <p>
-                          <span className="font-medium">{line.sku}</span>{" "}
-                          <span className="text-neutral-600 dark:text-neutral-300">
-                            {unitsText(line.units)}
-                          </span>
-                          {line.asin && (
-                            <span className="ml-1.5 font-mono text-xs text-neutral-500 dark:text-neutral-400">
-                              {line.asin}
-                            </span>
-                          )}
-                        </p>
-                        {line.productName && (
-                          <p className="max-w-xs truncate text-xs text-neutral-500 dark:text-neutral-400">
-                            {line.productName}
-                          </p>
-                        )}
-                      </li>
-                    ))}
-                  </ul>
-                </td>
-                <td
-                  className={`px-3 py-2 text-right whitespace-nowrap tabular-nums ${
-                    order.settlement < 0 ? "text-red-600 dark:text-red-400" : ""
-                  }`}
-                >
-                  {formatRupees(order.settlement)}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <MultiSkuRows orders={orders} />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The "What needs attention" findings of one month, worked out from the report and the seller's
 // cost rows. Thresholds compare the exact numbers; only the texts round them.
 
-import { formatRupees } from "../data/format.js";
+import { formatCount, formatRupees } from "../data/format.js";
 import { costMap, percentOf, skuProfitRow, fixed } from "./profit.js";
 
 export const SEVERITY_RANK = { critical: 0, warning: 1, good: 2 };
@@ -55,7 +55,7 @@ export function buildInsights(report, skuCosts) {
       "critical",
       losing.length === 1
         ? `${worst.sku} is losing money`
-        : `${losing.length} SKUs are losing money`,
+        : `${formatCount(losing.length)} SKUs are losing money`,
       `${worst.sku} is the worst at ${formatRupees(worst.profit)} after fees and cost of goods. Reprice it, cut its ads, or stop selling it.`,
     );
   }
@@ -65,7 +65,7 @@ export function buildInsights(report, skuCosts) {
       "return-rate",
       counts.returnRate >= 20 ? "critical" : "warning",
       `${whole(counts.returnRate)}% of orders came back`,
-      `${counts.returned} returned by buyers and ${counts.rto} sent back by the courier, out of ${counts.total} orders. Each one still cost you fees and shipping.`,
+      `${formatCount(counts.returned)} returned by buyers and ${formatCount(counts.rto)} sent back by the courier, out of ${formatCount(counts.total)} orders. Each one still cost you fees and shipping.`,
     );
   }
 
@@ -75,7 +75,7 @@ export function buildInsights(report, skuCosts) {
       "cancellations",
       "warning",
       `${whole(cancelledShare)}% of orders were cancelled`,
-      `${counts.cancelled} of ${counts.total}. High cancellations usually mean stock-outs or slow dispatch.`,
+      `${formatCount(counts.cancelled)} of ${formatCount(counts.total)}. High cancellations usually mean stock-outs or slow dispatch.`,
     );
   }
 
@@ -85,7 +85,7 @@ export function buildInsights(report, skuCosts) {
       "recoverable",
       "warning",
       `${formatRupees(leakage.totalRecoverable)} shipped but never settled`,
-      `${n} ${plural(n, "order", "orders")} Amazon has not paid for. Raise a case before the claim window closes.`,
+      `${formatCount(n)} ${plural(n, "order", "orders")} Amazon has not paid for. Raise a case before the claim window closes.`,
     );
   }
 
@@ -94,7 +94,7 @@ export function buildInsights(report, skuCosts) {
     add(
       "missing-costs",
       "warning",
-      n === 1 ? `${n} SKU have no cost price` : `${n} SKUs have no cost price`,
+      n === 1 ? "1 SKU have no cost price" : `${formatCount(n)} SKUs have no cost price`,
       "Their cost counts as ₹0, so the profit above is better than the truth. Add prices in the SKU cost manager.",
     );
   }
@@ -108,7 +108,7 @@ export function buildInsights(report, skuCosts) {
       "The payments file starts after the month did",
       n === 1
         ? `1 order were placed before it begins, so its payout is missing entirely — the profit above is not this month's. ${reexport}`
-        : `${n} orders were placed before it begins, so their payouts are missing entirely — the profit above is not this month's. ${reexport}`,
+        : `${formatCount(n)} orders were placed before it begins, so their payouts are missing entirely — the profit above is not this month's. ${reexport}`,
     );
   } else if (coverage.sufficient === false) {
     add(

@@ -160,6 +160,61 @@ describe("losing SKUs and costs", () => {
   });
 });
 
+// Counts are grouped the way the dashboard groups order counts.
+describe("large counts", () => {
+  const skus = (n, fields) => Array.from({ length: n }, (_, i) => skuRow(`S-${i}`, fields));
+  test.each([
+    {
+      what: "uncosted SKUs",
+      report: quiet({ skuBreakdown: skus(19970) }),
+      skuCosts: [],
+      id: "missing-costs",
+      text: "19,970 SKUs have no cost price",
+    },
+    {
+      what: "losing SKUs",
+      report: quiet({ skuBreakdown: skus(1200, { netProductSales: 10, unitsKept: 1 }) }),
+      skuCosts: Array.from({ length: 1200 }, (_, i) => cost(`S-${i}`, 50)),
+      id: "loss-making-sku",
+      text: "1,200 SKUs are losing money",
+    },
+    {
+      what: "returns",
+      report: quiet({
+        orderCounts: { ...quietCounts, total: 300000, returned: 40000, rto: 12000, returnRate: 17 },
+      }),
+      skuCosts: costs,
+      id: "return-rate",
+      text: "40,000 returned by buyers and 12,000 sent back by the courier, out of 3,00,000 orders. Each one still cost you fees and shipping.",
+    },
+    {
+      what: "cancellations",
+      report: quiet({ orderCounts: { ...quietCounts, total: 300000, cancelled: 45000 } }),
+      skuCosts: costs,
+      id: "cancellations",
+      text: "45,000 of 3,00,000. High cancellations usually mean stock-outs or slow dispatch.",
+    },
+    {
+      what: "orders before the payments",
+      report: quiet({
+        coverage: {
+          ...makeReport().coverage,
+          ordersBeforePaymentsStart: 1500,
+          suggestedPaymentsStart: "2026-07-31",
+        },
+      }),
+      skuCosts: costs,
+      id: "coverage-start",
+      text: /^1,500 orders were placed before it begins/,
+    },
+  ])("$what", ({ report, skuCosts, id, text }) => {
+    const found = buildInsights(report, skuCosts).find((i) => i.id === id);
+    const shown = [found.title, found.detail];
+    if (typeof text === "string") expect(shown).toContain(text);
+    else expect(shown.some((t) => text.test(t))).toBe(true);
+  });
+});
+
 describe("money to chase and coverage", () => {
   const unsettled = (n) =>
     Array.from({ length: n }, (_, i) => ({
