@@ -100,7 +100,8 @@ const MultiSkuOrderRow = memo(function MultiSkuOrderRow({ order, index, measureR
   );
 });
 
-// Every order of the list, drawn a window at a time in a box of its own.
+// Every order of the list, drawn a window at a time in a box of its own. The rows hold no control,
+// so the box itself takes focus, for the keyboard to scroll it.
 function MultiSkuRows({ orders }) {
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
     items: orders,
@@ -108,7 +109,13 @@ function MultiSkuRows({ orders }) {
     estimateSize: estimateOrderRow,
   });
   return (
-    <div ref={scrollRef} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
+    <div
+      ref={scrollRef}
+      className={`mt-3 ${WINDOW_BOX_CLASSES}`}
+      tabIndex={0}
+      role="region"
+      aria-label="Multi-SKU orders"
+    >
       <table className="w-full text-sm" aria-rowcount={orders.length + 1}>
         <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
           <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
