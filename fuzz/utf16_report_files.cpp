@@ -24,8 +24,8 @@ std::string converted_whole(std::string_view utf16, const char* encoding) {
     UErrorCode status = U_ZERO_ERROR;
     std::string out(utf16.size() * 2 + 16, '\0');
     const int32_t length =
-        ucnv_convert("UTF-8", encoding, out.data(), static_cast<int32_t>(out.size()),
-                     utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+        ucnv_convert("UTF-8", encoding, out.data(), static_cast<int32_t>(out.size()), utf16.data(),
+                     static_cast<int32_t>(utf16.size()), &status);
     if (U_FAILURE(status)) return {};
     out.resize(static_cast<std::size_t>(length));
     return out;
