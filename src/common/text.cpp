@@ -230,7 +230,7 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+std::size_t invalid_utf8_at(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
@@ -251,11 +251,11 @@ bool is_valid_utf8(std::string_view bytes) {
         char32_t c;
         std::size_t length;
         if (decode(bytes, static_cast<std::size_t>(p - bytes.data()), c, length) == 0) {
-            return false;
+            return static_cast<std::size_t>(p - bytes.data());
         }
         p += length;
     }
-    return true;
+    return std::string_view::npos;
 }
 
 std::string join_lines(std::string_view text) {

@@ -102,9 +102,14 @@ std::vector<std::string_view> split_whitespace(std::string_view text);
 // Byte-for-byte equality after mapping ASCII A-Z to a-z only.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
-// U+10FFFF). ASCII is skipped 16 bytes at a time.
-bool is_valid_utf8(std::string_view bytes);
+// Where the first byte that does not start a well-formed UTF-8 sequence stands (no overlong
+// forms, surrogates or values above U+10FFFF), or npos. ASCII is skipped 16 bytes at a time.
+std::size_t invalid_utf8_at(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8 throughout.
+inline bool is_valid_utf8(std::string_view bytes) {
+    return invalid_utf8_at(bytes) == std::string_view::npos;
+}
 
 // Decodes the code point starting at `pos` and moves `pos` past it. An ill-formed sequence gives
 // U+FFFD and moves `pos` by its maximal well-formed prefix (at least one byte). `pos` must be

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/csv.hpp"
+#include "common/text.hpp"
 
 namespace zt {
 
@@ -49,6 +50,21 @@ private:
 inline bool starts_with_byte_order_mark(const CsvRecord& record) {
     return record.size() > 0 && !record[0].empty() && record[0][0] == kByteOrderMark[0] &&
            record[0].starts_with(kByteOrderMark);
+}
+
+// A line of a transaction report's preamble, as Amazon writes it or a spreadsheet pads it: at
+// most one field that is not empty, or the byte-order mark that starts another export. Such
+// lines right before a header row met again belong to the export that header starts.
+inline bool is_preamble_line(const CsvRecord& record) {
+    if (record.size() <= 1 || starts_with_byte_order_mark(record)) return true;
+    // A row's second field, its settlement id, is there.
+    if (!record[1].empty() && !is_ascii_space(record[1][0])) return false;
+    if (!trim(record[1]).empty()) return false;
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (!trim(record[i]).empty() && ++filled > 1) return false;
+    }
+    return true;
 }
 
 // The refusal of a file holding two reports with different columns; `report` is "orders

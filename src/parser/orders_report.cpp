@@ -17,6 +17,7 @@
 #include "parser/joined_reports.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_refusals.hpp"
 #include "parser/unreadable_cells.hpp"
 
 namespace zt {
@@ -144,17 +145,21 @@ void reserve_rows(std::vector<OrderRow>& rows, std::size_t count) {
     }
 }
 
-Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
+Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes,
+                                 const ReportStream* stream) {
     CsvRecord record;
     CsvRecord header_record;
     HeaderIndex index;
+    const auto failure = [&](Result<bool> failed, const CsvRecord& at) {
+        return fail(
+            reader_failure_text(std::move(failed).take_error().message, at, stream, kReportLabel));
+    };
     {
         auto got = reader.next(header_record);
-        if (!got.ok()) return std::move(got).take_error();
+        if (!got.ok()) return failure(std::move(got), header_record);
         if (*got) index = csv_header_index(header_record);
     }
-    if (auto refusal =
-            missing_columns_message(index, kOrdersRequiredColumns, "an Amazon", kReportLabel)) {
+    if (auto refusal = orders_header_refusal(index, header_record)) {
         return fail(std::move(*refusal));
     }
 
@@ -200,7 +205,8 @@ Result<AmazonOrders> read_orders(CsvReader& reader, std::uint64_t input_bytes) {
 
     for (;;) {
         auto more = reader.next(record);
-        if (!more.ok()) return std::move(more).take_error();
+        if (!more.ok()) [[unlikely]]
+            return failure(std::move(more), record);
         if (!*more) break;
         if (record.position.record == 1) data_start = record.position.byte;
         const std::uint64_t line = record.position.line;
@@ -373,17 +379,18 @@ std::size_t estimated_records(std::uint64_t bytes, std::uint64_t sample_bytes,
 }
 
 Result<AmazonOrders> read_amazon_orders(const std::string& path, std::size_t chunk_size) {
-    auto reader = open_csv_file(
-        path, CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = kReportLabel});
-    if (!reader.ok()) return std::move(reader).take_error();
+    auto opened = open_report_text(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    CsvReader reader(opened->get(),
+                     CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = kReportLabel});
     std::error_code ignored;
     const std::uintmax_t size = std::filesystem::file_size(path, ignored);
-    return read_orders(*reader, size == static_cast<std::uintmax_t>(-1) ? 0 : size);
+    return read_orders(reader, size == static_cast<std::uintmax_t>(-1) ? 0 : size, &*opened);
 }
 
 Result<AmazonOrders> read_amazon_orders_text(std::string_view text) {
     CsvReader reader(text, CsvOptions{.delimiter = '\t', .name = kReportLabel});
-    return read_orders(reader, text.size());
+    return read_orders(reader, text.size(), nullptr);
 }
 
 TextMap<OrderStatusClass> classify_order_statuses(const TextMap<std::string_view>& first_status,

@@ -11,10 +11,13 @@
 #include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
+#include "common/report_text.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
+#include "parser/joined_reports.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_refusals.hpp"
 
 namespace zt {
 
@@ -25,69 +28,102 @@ void count_record(PreviewTally& tally, const std::optional<DateTime>& at) {
     if (at) month_key(*at, tally);
 }
 
-// What a record the CSV reader fails on does to a preview.
-enum class OnBadRecord {
-    skip,  // left out of every count
-    fail,  // the whole file must be valid: the reader's text is the answer
+// Every count of `other` added to `tally`.
+void add_tally(PreviewTally& tally, const PreviewTally& other) {
+    tally.rows = saturating_add(tally.rows, other.rows);
+    tally.months.add_all(other.months);
+    if (other.first && (!tally.first || *other.first < *tally.first)) tally.first = other.first;
+    if (other.last && (!tally.last || *other.last > *tally.last)) tally.last = other.last;
+}
+
+// One report as the preview reads it.
+struct PreviewedReport {
+    std::string_view name;  // "orders report", "transaction report"
+    std::string_view date_column;
+    // Whether lines of a preamble may stand before a header row met again (a transaction
+    // report's second export), which then counts as no rows, as the reader passes over them.
+    bool preambles = false;
+    const ReportStream* stream = nullptr;
 };
 
-// Header, column check and the records of a report the reader yields.
-Result<ReportPreview> tally_records_of(CsvReader& reader,
-                                       std::span<const std::string_view> required,
-                                       std::string_view report_name, std::string_view date_column,
-                                       OnBadRecord on_bad_record) {
+// Header, column check and the records of a report the reader yields. A record the reader
+// fails on fails the preview as it fails the analysis. A header row met again, and the preamble
+// right before it, count as no rows.
+Result<ReportPreview> tally_records_of(CsvReader& reader, const PreviewedReport& report) {
     CsvRecord record;
+    CsvRecord header_record;
     HeaderIndex index;
+    const auto failure = [&](Result<bool> failed) {
+        return fail(reader_failure_text(std::move(failed).take_error().message, record,
+                                        report.stream, report.name));
+    };
     {
-        auto got = reader.next(record);
-        if (!got.ok()) return std::move(got).take_error();
-        if (*got) index = csv_header_index(record);
+        auto got = reader.next(header_record);
+        if (!got.ok()) {
+            record.position = header_record.position;
+            return failure(std::move(got));
+        }
+        if (*got) index = csv_header_index(header_record);
     }
-    if (auto refusal = missing_columns_message(index, required, "an Amazon", report_name)) {
-        // A file that is not valid UTF-8 throughout fails for that first.
-        if (on_bad_record == OnBadRecord::fail) {
-            for (;;) {
-                auto more = reader.next(record);
-                if (!more.ok()) return std::move(more).take_error();
-                if (!*more) break;
-            }
+    std::optional<std::string> refusal =
+        report.preambles
+            ? missing_columns_message(index, kTransactionsRequiredColumns, "an Amazon", report.name)
+            : orders_header_refusal(index, header_record);
+    if (refusal) {
+        // As the readers do: a transaction report that is not valid UTF-8 throughout fails for
+        // that first, an orders report at once.
+        for (; report.preambles;) {
+            auto more = reader.next(record);
+            if (!more.ok()) return failure(std::move(more));
+            if (!*more) break;
         }
         return fail(std::move(*refusal));
     }
-    const FieldAt date(index, date_column);
+    const FieldAt date(index, report.date_column);
+    const HeaderRow header_row(header_record);
     PreviewTally tally;
+    // The run of preamble lines the last records were, counted apart until it is known whether
+    // a header row ends it.
+    PreviewTally preamble;
     std::string last_text;
     std::optional<DateTime> last_date = parse_report_date(last_text);
     for (;;) {
         auto more = reader.next(record);
-        if (!more.ok()) {
-            // Damage that leaves the rest unread fails the preview as it fails the analysis.
-            if (on_bad_record == OnBadRecord::fail || reader.damaged()) {
-                return std::move(more).take_error();
+        if (!more.ok()) return failure(std::move(more));
+        if (!*more) break;
+        if (header_row.starts(record)) [[unlikely]] {
+            if (!header_row.same(record)) {
+                return fail(joined_reports_columns_differ_text(report.name, record.position.line));
             }
-            // Skipped, not counted; after a read failure of the file the reader answers the end.
+            preamble = PreviewTally{};
             continue;
         }
-        if (!*more) break;
         // Neighbouring rows often carry the same date text (one settlement, one order).
         const std::string_view text = date(record);
         if (text != last_text) {
             last_text.assign(text);
             last_date = parse_report_date(text);
         }
+        if (report.preambles && is_preamble_line(record)) [[unlikely]] {
+            count_record(preamble, last_date);
+            continue;
+        }
+        if (preamble.rows > 0) [[unlikely]] {
+            add_tally(tally, preamble);
+            preamble = PreviewTally{};
+        }
         count_record(tally, last_date);
     }
+    add_tally(tally, preamble);
     return build_preview(tally);
 }
 
 // The same; a record too large for memory (a file of one endless line) is a read failure.
-Result<ReportPreview> tally_records(CsvReader& reader, std::span<const std::string_view> required,
-                                    std::string_view report_name, std::string_view date_column,
-                                    OnBadRecord on_bad_record) {
+Result<ReportPreview> tally_records(CsvReader& reader, const PreviewedReport& report) {
     try {
-        return tally_records_of(reader, required, report_name, date_column, on_bad_record);
+        return tally_records_of(reader, report);
     } catch (const std::bad_alloc&) {
-        return fail(out_of_memory_message("Could not read that file", report_name));
+        return fail(out_of_memory_message("Could not read that file", report.name));
     }
 }
 
@@ -124,25 +160,33 @@ Result<ReportPreview> preview_orders_file(const std::string& path) {
 }
 
 Result<ReportPreview> preview_orders_file(const std::string& path, std::size_t chunk_size) {
-    auto head = read_recognition_head(path);
+    auto head = read_recognition_head(path, "orders report");
     if (!head.ok()) return std::move(head).take_error();
     const AmazonReportKind kind = detect_amazon_report_kind(*head);
     if (kind != AmazonReportKind::Orders) return fail(wrong_box_message(UploadSlot::Orders, kind));
     head->clear();
     head->shrink_to_fit();
 
-    auto reader = open_csv_file(
-        path, CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = "orders report"});
-    if (!reader.ok()) return std::move(reader).take_error();
-    return tally_records(*reader, kOrdersRequiredColumns, "orders report", "purchase-date",
-                         OnBadRecord::skip);
+    auto opened = open_report_text(path);
+    if (!opened.ok()) return std::move(opened).take_error();
+    CsvReader reader(
+        opened->get(),
+        CsvOptions{.delimiter = '\t', .chunk_size = chunk_size, .name = "orders report"});
+    return tally_records(
+        reader, PreviewedReport{
+                    .name = "orders report", .date_column = "purchase-date", .stream = &*opened});
 }
 
 Result<ReportPreview> preview_transactions_file(const std::string& path) {
-    auto head = read_recognition_head(path);
+    auto head = read_recognition_head(path, "transaction report");
     if (!head.ok()) return std::move(head).take_error();
     const AmazonReportKind kind = detect_amazon_report_kind(*head);
     if (kind != AmazonReportKind::Transactions) {
+        if (kind == AmazonReportKind::Unknown) {
+            if (const auto resaved = resaved_transactions_header_at(*head)) {
+                return fail(resaved_transactions_text(*resaved));
+            }
+        }
         return fail(wrong_box_message(UploadSlot::Transactions, kind));
     }
     // The recognised header stands within the head, so the header search needs no more of the
@@ -150,24 +194,27 @@ Result<ReportPreview> preview_transactions_file(const std::string& path) {
     const std::optional<TransactionsHeader> header = transactions_header_at(*head);
     if (!header) return fail(std::string(kMissingTransactionsHeader));
     const auto offset = static_cast<std::size_t>(header->offset);
-    if (!is_valid_utf8(std::string_view(*head).substr(0, offset))) {
-        return fail(std::string(kCsvInvalidUtf8));
+    if (const std::size_t bad = invalid_utf8_at(std::string_view(*head).substr(0, offset));
+        bad != std::string_view::npos) {
+        return fail(not_utf8_text("transaction report", line_at(*head, bad)));
     }
     head->clear();
     head->shrink_to_fit();
 
-    auto opened = open_report_stream(path);
+    auto opened = open_report_text(path);
     if (!opened.ok()) return std::move(opened).take_error();
-    std::unique_ptr<std::FILE, FileCloser> file(*opened);
-    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+    std::FILE* const file = opened->get();
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
         return fail(system_error_text(errno));
     }
     // Rows and dates come out the same from the file's own line ends as from rejoined lines.
     CsvReader reader(
-        file.get(),
+        file,
         CsvOptions{.delimiter = ',', .name = "transaction report", .first_line = header->line});
-    return tally_records(reader, kTransactionsRequiredColumns, "transaction report", "date/time",
-                         OnBadRecord::fail);
+    return tally_records(reader, PreviewedReport{.name = "transaction report",
+                                                 .date_column = "date/time",
+                                                 .preambles = true,
+                                                 .stream = &*opened});
 }
 
 }  // namespace zt

@@ -7,7 +7,9 @@
 
 #include "common/csv.hpp"
 #include "common/report_file.hpp"
+#include "common/report_text.hpp"
 #include "common/text.hpp"
+#include "parser/report_refusals.hpp"
 
 namespace zt {
 
@@ -66,16 +68,17 @@ void append_lossy_utf8(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
-Result<std::string> read_recognition_head(const std::string& path) {
-    auto opened = open_report_stream(path);
+Result<std::string> read_recognition_head(const std::string& path, std::string_view report) {
+    auto opened = open_report_text(path);
     if (!opened.ok()) return fail("Could not open that file: " + opened.error());
-    std::unique_ptr<std::FILE, FileCloser> file(*opened);
+    const ReportStream& stream = *opened;
+    std::FILE* const file = stream.get();
     std::string bytes;
     std::size_t lines = 0;
     char buffer[1 << 16];
     bool after_cr = false;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
         for (std::size_t i = 0; i < got; ++i) {
             const char c = buffer[i];
             // A CR alone ends its line as an LF does; a CR LF ends it at the LF.
@@ -92,8 +95,11 @@ Result<std::string> read_recognition_head(const std::string& path) {
         bytes.append(buffer, got);
         if (bytes.size() >= kRecognitionHeadLimit) return bytes;
         if (got < sizeof buffer) {
-            if (std::ferror(file.get())) {
+            if (std::ferror(file)) {
                 const int error = errno != 0 ? errno : EIO;
+                if (stream.damaged_line() != 0) {
+                    return fail(damaged_utf16_text(report, stream.damaged_line()));
+                }
                 return fail("Could not read that file: " + system_error_text(error));
             }
             return bytes;
@@ -102,8 +108,7 @@ Result<std::string> read_recognition_head(const std::string& path) {
 }
 
 Result<std::string> read_report_file(const std::string& path) {
-    auto bytes =
-        read_report_bytes(path, "Could not open that file: ", "Could not read that file: ");
+    auto bytes = read_report_text(path, "Could not open that file: ", "Could not read that file: ");
     if (!bytes.ok()) return bytes;
     if (is_valid_utf8(*bytes)) return bytes;
     std::string text;
@@ -212,23 +217,48 @@ std::optional<std::size_t> transactions_header_offset(std::string_view bytes) {
     return static_cast<std::size_t>(header->offset);
 }
 
-Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* file) {
+std::optional<std::uint64_t> resaved_transactions_header_at(std::string_view bytes) {
+    std::string_view rest = drop_bom(bytes);
+    std::uint64_t line_number = 1;
+    while (!rest.empty()) {
+        if (is_resaved_transactions_header(next_line(rest))) return line_number;
+        ++line_number;
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* file,
+                                                                   std::uint64_t* resaved_line) {
     constexpr std::size_t kChunk = 1 << 16;
-    std::string held;           // from the start of the line being read on
-    std::uint64_t held_at = 0;  // file offset of held[0]
+    std::string held;             // from the start of the line being read on
+    std::uint64_t held_at = 0;    // file offset of held[0]
+    std::uint64_t held_line = 1;  // line of held[0]
     std::size_t line_start = 0;
     std::size_t searched = 0;       // held[line_start, searched) holds no line end
     std::uint64_t line_number = 1;  // of the line at held[line_start]
     bool at_start = true;
     bool eof = false;
-    const auto is_header = [](std::string_view line) {
-        return ascii_starts_with_lower(trim(line), kDateTimeHeaderStart);
+    const auto is_header = [&](std::string_view line) {
+        if (ascii_starts_with_lower(trim(line), kDateTimeHeaderStart)) return true;
+        if (resaved_line != nullptr && *resaved_line == 0 && is_resaved_transactions_header(line)) {
+            *resaved_line = line_number;
+        }
+        return false;
+    };
+    // The bytes of held[0, end) must be UTF-8: the refusal names the line where they are not.
+    const auto check_utf8 = [&](std::string_view bytes) -> Result<void> {
+        const std::size_t bad = invalid_utf8_at(bytes);
+        if (bad == std::string_view::npos) return {};
+        return fail(not_utf8_text("transaction report", line_at(held, bad, held_line)));
     };
     const auto found = [&](std::string_view bytes) -> Result<std::optional<TransactionsHeader>> {
-        if (!is_valid_utf8(bytes.substr(0, line_start))) return fail(std::string(kCsvInvalidUtf8));
+        if (auto valid = check_utf8(bytes.substr(0, line_start)); !valid.ok()) {
+            return std::move(valid).take_error();
+        }
         return std::optional<TransactionsHeader>(
             TransactionsHeader{held_at + line_start, line_number});
     };
+    if (resaved_line != nullptr) *resaved_line = 0;
     for (;;) {
         const std::size_t old_size = held.size();
         held.resize(old_size + kChunk);
@@ -265,7 +295,7 @@ Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* fi
         if (eof) {
             const std::string_view last = bytes.substr(line_start);
             if (!last.empty() && is_header(last)) return found(bytes);
-            if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
+            if (auto valid = check_utf8(bytes); !valid.ok()) return std::move(valid).take_error();
             return std::optional<TransactionsHeader>();
         }
         // A line is held whole only up to the CSV reader's limit on a record.
@@ -274,11 +304,12 @@ Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* fi
         }
         // Whole lines before the header are checked and let go; line ends are ASCII, so the
         // check of each piece is the check of the whole.
-        if (!is_valid_utf8(bytes.substr(0, line_start))) {
-            return fail(std::string(kCsvInvalidUtf8));
+        if (auto valid = check_utf8(bytes.substr(0, line_start)); !valid.ok()) {
+            return std::move(valid).take_error();
         }
         held.erase(0, line_start);
         held_at += line_start;
+        held_line = line_number;
         searched -= line_start;
         line_start = 0;
     }
@@ -286,9 +317,16 @@ Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* fi
 
 Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
                                                     bool rewrite_line_ends) {
-    if (!is_valid_utf8(bytes)) return fail(std::string(kCsvInvalidUtf8));
+    if (const std::size_t bad = invalid_utf8_at(bytes); bad != std::string_view::npos) {
+        return fail(not_utf8_text("transaction report", line_at(bytes, bad)));
+    }
     const std::optional<std::size_t> offset = transactions_header_offset(bytes);
-    if (!offset) return fail(std::string(kMissingTransactionsHeader));
+    if (!offset) {
+        if (const auto resaved = resaved_transactions_header_at(bytes)) {
+            return fail(resaved_transactions_text(*resaved));
+        }
+        return fail(std::string(kMissingTransactionsHeader));
+    }
     const std::string_view report = bytes.substr(*offset);
     if (!rewrite_line_ends || report.find('\r') == std::string_view::npos) {
         return LocatedReport(report, {}, false);
@@ -297,10 +335,10 @@ Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
 }
 
 Result<std::string> locate_transactions_header(const std::string& path) {
-    auto bytes = load_report_bytes(path);
+    auto bytes = read_report_text(path);
     if (!bytes.ok()) return std::move(bytes).take_error();
     // Join once: a second pass would drop the "\r" of a line that ends "\r\r\n" as well.
-    auto located = locate_transactions_header_in(bytes->view(), false);
+    auto located = locate_transactions_header_in(*bytes, false);
     if (!located.ok()) return std::move(located).take_error();
     return join_lines(located->text());
 }

@@ -33,8 +33,9 @@ inline constexpr std::array<std::string_view, 5> kOrdersRequiredColumns = {
 inline constexpr std::array<std::string_view, 4> kTransactionsRequiredColumns = {
     "type", "product sales", "selling fees", "total"};
 
-// The whole file as UTF-8 text, every invalid byte sequence replaced by U+FFFD, so content never
-// fails. Errors: "Could not open that file: {os text}", "Could not read that file: {os text}".
+// The whole file as UTF-8 text (a UTF-16 file as its UTF-8 text), every invalid byte sequence
+// replaced by U+FFFD, so content never fails. Errors: "Could not open that file: {os text}", "Could
+// not read that file: {os text}".
 Result<std::string> read_report_file(const std::string& path);
 
 // Decides the kind from the first line (orders and ads reports) and the first 60 lines
@@ -50,8 +51,9 @@ std::string wrong_box_message(UploadSlot slot, AmazonReportKind kind);
 
 // The transaction report from its header row (the first line whose trimmed, lower-cased text
 // starts with "\"date/time\",") to the end, lines as in the file joined with "\n". Reads the file
-// whole and checks it is valid UTF-8: fails with the OS text, with "stream did not contain valid
-// UTF-8", or with the missing-header sentence.
+// whole (UTF-16 as its UTF-8 text) and checks it is valid UTF-8: fails with the OS text, with
+// the sentence naming the line that is not UTF-8, with the sentence saying the file was saved
+// again (a header row without its quotes) or with the missing-header sentence.
 Result<std::string> locate_transactions_header(const std::string& path);
 
 inline constexpr std::string_view kMissingTransactionsHeader =
@@ -69,13 +71,19 @@ std::optional<TransactionsHeader> transactions_header_at(std::string_view bytes)
 // Its byte offset alone.
 std::optional<std::size_t> transactions_header_offset(std::string_view bytes);
 
+// The line of the first header row in `bytes` written as a spreadsheet saves it
+// (`is_resaved_transactions_header`), or none.
+std::optional<std::uint64_t> resaved_transactions_header_at(std::string_view bytes);
+
 // The offset of the header line as `transactions_header_offset` finds it over the file's bytes,
 // read from the open file's start in chunks, never the whole file at once. The bytes before the
 // header (all of them when there is none) must be well-formed UTF-8. Fails with the OS text or
-// with "stream did not contain valid UTF-8"; answers none when no line is the header.
-// A line that runs past the CSV reader's record limit without a line end fails with its
-// too-long text.
-Result<std::optional<TransactionsHeader>> find_transactions_header(std::FILE* file);
+// with the sentence naming the line that is not UTF-8; answers none when no line is the header,
+// and then sets `resaved_line` (when given) to the line of a header row written as a
+// spreadsheet saves it, or 0. A line that runs past the CSV reader's record limit without a
+// line end fails with its too-long text.
+Result<std::optional<TransactionsHeader>> find_transactions_header(
+    std::FILE* file, std::uint64_t* resaved_line = nullptr);
 
 // The located report over bytes already in memory. `text` views `bytes` when the lines need no
 // rewriting (no carriage return after the header), else `storage`; it is what
@@ -95,15 +103,16 @@ private:
     bool owned_;
 };
 
-// Validates `bytes` as UTF-8 ("stream did not contain valid UTF-8"), skips a byte-order mark and
-// finds the header row (the missing-header sentence). `bytes` must outlive the answer. Without
-// `rewrite_line_ends` the answer is always a view of `bytes`: the same records for a CSV reader,
-// only a line break inside a quoted field keeps its "\r".
+// Validates `bytes` as UTF-8 (the sentence naming the line that is not), skips a byte-order mark
+// and finds the header row (the re-saved or the missing-header sentence). `bytes` must outlive the
+// answer. Without `rewrite_line_ends` the answer is always a view of `bytes`: the same records for
+// a CSV reader, only a line break inside a quoted field keeps its "\r".
 Result<LocatedReport> locate_transactions_header_in(std::string_view bytes,
                                                     bool rewrite_line_ends = true);
 
-// The file's bytes up to and including the end of its 60th line, at most 64 MiB: all that
-// recognition looks at. Failures as `read_report_file`'s.
-Result<std::string> read_recognition_head(const std::string& path);
+// The file's text up to and including the end of its 60th line, at most 64 MiB: all that
+// recognition looks at. UTF-16 reads as its UTF-8 text. Failures as `read_report_file`'s, or
+// the damaged-UTF-16 sentence naming `report` ("orders report", "transaction report").
+Result<std::string> read_recognition_head(const std::string& path, std::string_view report);
 
 }  // namespace zt

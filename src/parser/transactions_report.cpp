@@ -19,6 +19,7 @@
 #include "common/out_of_memory.hpp"
 #include "common/parse.hpp"
 #include "common/report_file.hpp"
+#include "common/report_text.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
 #include "parser/amazon_columns.hpp"
@@ -26,6 +27,7 @@
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_refusals.hpp"
 #include "parser/unreadable_cells.hpp"
 
 namespace zt {
@@ -114,20 +116,6 @@ std::string joined_transactions_overlap_text(std::uint64_t line) {
            ", covers dates the first one covers too, so their rows would be counted twice. "
            "Download one transaction report for the whole period from Seller Central and use it "
            "as it is.";
-}
-
-// A line of a report's preamble, as Amazon writes it or a spreadsheet pads it: at most one
-// field that is not empty, or the byte-order mark that starts another export.
-bool is_preamble_line(const CsvRecord& record) {
-    if (record.size() <= 1 || starts_with_byte_order_mark(record)) return true;
-    // A row's second field, its settlement id, is there.
-    if (!record[1].empty() && !is_ascii_space(record[1][0])) return false;
-    if (!trim(record[1]).empty()) return false;
-    std::size_t filled = 0;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        if (!trim(record[i]).empty() && ++filled > 1) return false;
-    }
-    return true;
 }
 
 // What the first pass tells the second of the file as a whole.
@@ -288,14 +276,23 @@ private:
     bool inside_ = false;
 };
 
+// The reader's failure on `record` in the reader's words (the line that is not UTF-8, the line
+// where UTF-16 text breaks off).
+[[gnu::noinline]] Error failure_at(Result<bool> failed, const CsvRecord& record,
+                                   const ReportStream* stream) {
+    return Error{
+        reader_failure_text(std::move(failed).take_error().message, record, stream, kReportLabel)};
+}
+
 // The rest of a pass of the CSV reader: `visit` sees every record; the first record the reader
 // fails on ends the pass with its text.
 template <class Visit>
-Result<void> for_each_record(CsvReader& reader, Visit&& visit) {
+Result<void> for_each_record(CsvReader& reader, Visit&& visit, const ReportStream* stream) {
     CsvRecord record;
     for (;;) {
         auto more = reader.next(record);
-        if (!more.ok()) return std::move(more).take_error();
+        if (!more.ok()) [[unlikely]]
+            return failure_at(std::move(more), record, stream);
         if (!*more) return {};
         visit(record);
     }
@@ -303,12 +300,12 @@ Result<void> for_each_record(CsvReader& reader, Visit&& visit) {
 
 // A pass over the records after the header.
 template <class Visit>
-Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit) {
+Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit, const ReportStream* stream) {
     if (!reader.ok()) return std::move(reader).take_error();
     CsvRecord header;
     auto got = reader->next(header);
-    if (!got.ok()) return std::move(got).take_error();
-    return for_each_record(*reader, visit);
+    if (!got.ok()) return failure_at(std::move(got), header, stream);
+    return for_each_record(*reader, visit, stream);
 }
 
 // The transaction report as the readers' passes need it: each pass is a fresh CSV reader from
@@ -316,8 +313,8 @@ Result<void> for_each_record(Result<CsvReader> reader, Visit&& visit) {
 class ReportSource {
 public:
     explicit ReportSource(std::string_view text) : text_(text), size_(text.size()) {}
-    ReportSource(std::FILE* file, TransactionsHeader header, std::uint64_t size)
-        : file_(file), header_(header), size_(size) {}
+    ReportSource(const ReportStream& stream, TransactionsHeader header, std::uint64_t size)
+        : file_(stream.get()), stream_(&stream), header_(header), size_(size) {}
 
     Result<CsvReader> open() const {
         CsvOptions options{.delimiter = ',', .name = kReportLabel};
@@ -336,10 +333,12 @@ public:
     // bytes are not checked beforehand, text in memory is the caller's.
     bool checks_rest() const { return file_ != nullptr; }
     std::uint64_t size() const { return size_; }
+    const ReportStream* stream() const { return stream_; }
 
 private:
     std::string_view text_;
     std::FILE* file_ = nullptr;
+    const ReportStream* stream_ = nullptr;
     TransactionsHeader header_;
     std::uint64_t size_ = 0;
 };
@@ -404,21 +403,31 @@ Result<TransactionTotals> read_amazon_transactions(const std::string& path,
                                                    const TransactionScope& scope) {
     // Streamed twice from the header row rather than held whole: a report of a few hundred
     // megabytes would otherwise be copied into as much fresh memory first.
-    auto opened = open_report_stream(path);
+    auto opened = open_report_text(path);
     if (!opened.ok()) return std::move(opened).take_error();
-    const std::unique_ptr<std::FILE, FileCloser> file(*opened);
+    const ReportStream& file = *opened;
     std::FILE* stream = file.get();
     try {
-        auto header_at = find_transactions_header(stream);
-        if (!header_at.ok()) return std::move(header_at).take_error();
-        if (!*header_at) return fail(std::string(kMissingTransactionsHeader));
+        std::uint64_t resaved_line = 0;
+        auto header_at = find_transactions_header(stream, &resaved_line);
+        if (!header_at.ok()) {
+            if (file.damaged_line() != 0) {
+                return fail(damaged_utf16_text(kReportLabel, file.damaged_line()));
+            }
+            return std::move(header_at).take_error();
+        }
+        if (!*header_at) {
+            if (resaved_line != 0) return fail(resaved_transactions_text(resaved_line));
+            return fail(std::string(kMissingTransactionsHeader));
+        }
+        // The size only sizes the tables; a UTF-16 file's is larger than its text.
         struct stat info {};
         const std::uint64_t file_size = fstat(fileno(stream), &info) == 0 && info.st_size > 0
                                             ? static_cast<std::uint64_t>(info.st_size)
                                             : 0;
         const std::uint64_t offset = (*header_at)->offset;
         const std::uint64_t size = file_size > offset ? file_size - offset : 0;
-        return read_transactions(ReportSource(stream, **header_at, size), scope);
+        return read_transactions(ReportSource(file, **header_at, size), scope);
     } catch (const std::bad_alloc&) {
         return fail(out_of_memory_reason("transactions report"));
     }
@@ -440,7 +449,8 @@ template <class Reserve>
 Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, const HeaderRow& header,
                                 TextPool& texts, const TextSet& pooled_ids,
                                 TextMap<std::string_view>& sku_by_order, FileShape& shape,
-                                std::uint64_t input_bytes, Reserve&& reserve) {
+                                std::uint64_t input_bytes, Reserve&& reserve,
+                                const ReportStream* stream) {
     // Each pair is entered a few rows after it is read, its slots having been fetched from
     // memory meanwhile; pairs are entered in file order all the same. A record's fields last
     // only until the next one is read, so the waiting pairs are copies.
@@ -464,33 +474,37 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, const Hea
             });
         if (added) entry->second = texts.intern(pair.sku);
     };
-    auto pass = for_each_record(reader, [&](const CsvRecord& record) {
-        if (record.position.record == 1) data_start = record.position.byte;
-        if (record.position.record == kSampleRecords + 1 && input_bytes > record.position.byte) {
-            reserve(estimated_records(input_bytes - data_start, record.position.byte - data_start,
-                                      kSampleRecords));
-        }
-        if (shape.looks_at(record, header, col.date)) return;
-        const std::string_view sku = col.sku(record);
-        if (sku.empty()) return;
-        const std::string_view order_id = col.order_id(record);
-        if (order_id.empty()) return;
-        const std::size_t hash = text_hash(order_id);
-        sku_by_order.prefetch(hash);
-        pooled_ids.prefetch(hash);
-        Pending* slot;
-        if (pending_count == kAhead) {
-            slot = &pending[pending_first];
-            enter(*slot);
-            pending_first = (pending_first + 1) % kAhead;
-        } else {
-            slot = &pending[(pending_first + pending_count) % kAhead];
-            ++pending_count;
-        }
-        slot->order_id.assign(order_id);
-        slot->sku.assign(sku);
-        slot->hash = hash;
-    });
+    auto pass = for_each_record(
+        reader,
+        [&](const CsvRecord& record) {
+            if (record.position.record == 1) data_start = record.position.byte;
+            if (record.position.record == kSampleRecords + 1 &&
+                input_bytes > record.position.byte) {
+                reserve(estimated_records(input_bytes - data_start,
+                                          record.position.byte - data_start, kSampleRecords));
+            }
+            if (shape.looks_at(record, header, col.date)) return;
+            const std::string_view sku = col.sku(record);
+            if (sku.empty()) return;
+            const std::string_view order_id = col.order_id(record);
+            if (order_id.empty()) return;
+            const std::size_t hash = text_hash(order_id);
+            sku_by_order.prefetch(hash);
+            pooled_ids.prefetch(hash);
+            Pending* slot;
+            if (pending_count == kAhead) {
+                slot = &pending[pending_first];
+                enter(*slot);
+                pending_first = (pending_first + 1) % kAhead;
+            } else {
+                slot = &pending[(pending_first + pending_count) % kAhead];
+                ++pending_count;
+            }
+            slot->order_id.assign(order_id);
+            slot->sku.assign(sku);
+            slot->hash = hash;
+        },
+        stream);
     if (!pass.ok()) return pass;
     for (; pending_count > 0; --pending_count) {
         enter(pending[pending_first]);
@@ -722,14 +736,15 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     CsvRecord header_record;
     {
         auto got = first_reader->next(header_record);
-        if (!got.ok()) return std::move(got).take_error();
+        if (!got.ok()) return failure_at(std::move(got), header_record, source.stream());
         if (*got) index = csv_header_index(header_record);
     }
     if (auto refusal = missing_columns_message(index, kTransactionsRequiredColumns, "an Amazon",
                                                kReportLabel)) {
         // A file that is not UTF-8 throughout fails for that first.
         if (source.checks_rest()) {
-            auto rest = for_each_record(*first_reader, [](const CsvRecord&) {});
+            auto rest = for_each_record(
+                *first_reader, [](const CsvRecord&) {}, source.stream());
             if (!rest.ok()) return std::move(rest).take_error();
         }
         return fail(std::move(*refusal));
@@ -759,13 +774,15 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     // No more order ids than rows: the tables' entries get as much room.
     static const TextSet kNoIds;
     const TextSet& counted_ids = scope.counted_order_ids ? *scope.counted_order_ids : kNoIds;
-    auto first_pass = read_skus_by_order(*first_reader, col, header_row, texts,
-                                         scope.texts ? counted_ids : kNoIds, sku_by_order, shape,
-                                         source.size(), [&](std::size_t rows) {
-                                             sku_by_order.reserve_entries(rows);
-                                             totals.settlement_by_order.reserve_entries(rows);
-                                             totals.order_ids_seen.reserve_entries(rows);
-                                         });
+    auto first_pass = read_skus_by_order(
+        *first_reader, col, header_row, texts, scope.texts ? counted_ids : kNoIds, sku_by_order,
+        shape, source.size(),
+        [&](std::size_t rows) {
+            sku_by_order.reserve_entries(rows);
+            totals.settlement_by_order.reserve_entries(rows);
+            totals.order_ids_seen.reserve_entries(rows);
+        },
+        source.stream());
     if (!first_pass.ok()) return std::move(first_pass).take_error();
     if (shape.refusal) return fail(std::move(*shape.refusal));
 
@@ -782,70 +799,73 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
     std::vector<Part> parts(shape.skipped.empty() ? 0 : 1);
     std::size_t next_skipped = 0;
 
-    auto second_pass = for_each_record(source.open(), [&](const CsvRecord& record) {
-        if (next_skipped < shape.skipped.size()) [[unlikely]] {
-            const std::uint64_t at = record.position.record;
-            const auto [from, to] = shape.skipped[next_skipped];
-            if (at >= from) {
-                if (at == to) {
-                    parts.push_back(Part{{}, {}, shape.part_lines[next_skipped]});
-                    ++next_skipped;
+    auto second_pass = for_each_record(
+        source.open(),
+        [&](const CsvRecord& record) {
+            if (next_skipped < shape.skipped.size()) [[unlikely]] {
+                const std::uint64_t at = record.position.record;
+                const auto [from, to] = shape.skipped[next_skipped];
+                if (at >= from) {
+                    if (at == to) {
+                        parts.push_back(Part{{}, {}, shape.part_lines[next_skipped]});
+                        ++next_skipped;
+                    }
+                    return;
                 }
+            }
+            const std::uint64_t line = record.position.line;
+
+            // An order's id is looked up in several tables; their slots are fetched from memory
+            // while the rest of the row is read.
+            const std::string_view order_id = col.order_id(record);
+            const bool order_shaped = looks_like_order_id(order_id);
+            std::size_t id_hash = 0;
+            if (order_shaped) {
+                id_hash = text_hash(order_id);
+                counted_ids.prefetch(id_hash);
+                totals.settlement_by_order.prefetch(id_hash);
+                totals.order_ids_seen.prefetch(id_hash);
+            }
+
+            // 1. Type, total and the payments date range.
+            const std::string_view type = col.type(record);
+            const std::string_view total_text = col.total(record);
+            const AmountCell total_cell = read_amount_cell(total_text);
+            if (!total_cell.readable) [[unlikely]]
+                unreadable.note(kTotal, total_text, line);
+            const double total = total_cell.value;
+            const std::string_view date_text = col.date(record);
+            DateCell date = read_date_cell(date_text);
+            std::optional<DateTime>& at = date.at;
+            if (date.unreadable || (date.ambiguous && shape.month_first_dates)) [[unlikely]] {
+                unreadable.note(kDate, date_text, line);
+                at.reset();
+            }
+            if (at) {
+                widen(totals.first_payment_at, totals.last_payment_at, *at);
+                if (!parts.empty()) widen(parts.back().first, parts.back().last, *at);
+            }
+
+            // 2. Transfers to the bank are never counted.
+            if (ascii_iequals(type, "transfer")) {
+                totals.transfers_to_bank -= total;
                 return;
             }
-        }
-        const std::uint64_t line = record.position.line;
 
-        // An order's id is looked up in several tables; their slots are fetched from memory
-        // while the rest of the row is read.
-        const std::string_view order_id = col.order_id(record);
-        const bool order_shaped = looks_like_order_id(order_id);
-        std::size_t id_hash = 0;
-        if (order_shaped) {
-            id_hash = text_hash(order_id);
-            counted_ids.prefetch(id_hash);
-            totals.settlement_by_order.prefetch(id_hash);
-            totals.order_ids_seen.prefetch(id_hash);
-        }
+            // 3. Scope: order rows by the counted ids, the rest by the orders' month.
+            std::string_view counted_id;
+            if (order_shaped) {
+                const auto counted = counted_ids.find(order_id, id_hash);
+                if (counted == counted_ids.end()) return;
+                counted_id = *counted;
+            } else if (at && month.outside(*at)) {
+                return;
+            }
 
-        // 1. Type, total and the payments date range.
-        const std::string_view type = col.type(record);
-        const std::string_view total_text = col.total(record);
-        const AmountCell total_cell = read_amount_cell(total_text);
-        if (!total_cell.readable) [[unlikely]]
-            unreadable.note(kTotal, total_text, line);
-        const double total = total_cell.value;
-        const std::string_view date_text = col.date(record);
-        DateCell date = read_date_cell(date_text);
-        std::optional<DateTime>& at = date.at;
-        if (date.unreadable || (date.ambiguous && shape.month_first_dates)) [[unlikely]] {
-            unreadable.note(kDate, date_text, line);
-            at.reset();
-        }
-        if (at) {
-            widen(totals.first_payment_at, totals.last_payment_at, *at);
-            if (!parts.empty()) widen(parts.back().first, parts.back().last, *at);
-        }
-
-        // 2. Transfers to the bank are never counted.
-        if (ascii_iequals(type, "transfer")) {
-            totals.transfers_to_bank -= total;
-            return;
-        }
-
-        // 3. Scope: order rows by the counted ids, the rest by the orders' month.
-        std::string_view counted_id;
-        if (order_shaped) {
-            const auto counted = counted_ids.find(order_id, id_hash);
-            if (counted == counted_ids.end()) return;
-            counted_id = *counted;
-        } else if (at && month.outside(*at)) {
-            return;
-        }
-
-        rules.line = line;
-        rules.apply(record, order_id, order_shaped, id_hash, counted_id, type, total);
-    });
+            rules.line = line;
+            rules.apply(record, order_id, order_shaped, id_hash, counted_id, type, total);
+        },
+        source.stream());
     if (!second_pass.ok()) return std::move(second_pass).take_error();
 
     // Parts whose dated spans meet share rows: the same days exported twice.

@@ -17,6 +17,7 @@
 #include "common/parse.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/preview.hpp"
+#include "parser/report_refusals.hpp"
 #include "preview_files.hpp"
 
 namespace zt {
@@ -290,9 +291,9 @@ TEST(OrdersReaderFailures, AnswerTheReaderOrTheColumnText) {
          dir.write("c.txt",
                    "amazon-order-id\tpurchase-date\torder-status\tsku\tquantity\nA\t\tok\tS\t1\n"
                    "B\t\tbad\xC0\xAF\tS\t1\n"),
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("orders report", 3)},
         {"invalid UTF-8 in the header", dir.write("d.txt", "amazon-order-id\xFF\tsku\n"),
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("orders report", 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

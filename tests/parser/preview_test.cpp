@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parser/recognition.hpp"
+#include "parser/report_refusals.hpp"
 #include "parser/transactions_report.hpp"
 #include "preview_files.hpp"
 
@@ -168,6 +169,12 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
          "column. Check you picked the right file."},
         {"comma-separated orders report", true,
          "amazon-order-id,purchase-date,order-status,sku,quantity\n1,2,3,4,5\n",
+         "This orders report is comma-separated, but Amazon's All Orders report is "
+         "tab-separated: the file was saved in another form, as a spreadsheet program may do. "
+         "Download the All Orders report again from Seller Central and use it as it is, without "
+         "saving it in a spreadsheet program."},
+        {"comma-separated report lacking an orders column", true,
+         "amazon-order-id,purchase-date,order-status,quantity\n1,2,3,4\n",
          "This does not look like an Amazon orders report \xE2\x80\x94 it is missing the "
          "amazon-order-id, purchase-date, order-status, sku, quantity columns. Check you picked "
          "the right file."},
@@ -177,20 +184,20 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
          "total column. Check you picked the right file."},
         {"transaction header on line 61", false, std::string(60, '\n') + kTransactionsHeader,
          transactions_unknown},
-        {"invalid UTF-8 record skipped in the orders slot", true,
+        {"invalid UTF-8 fails the orders slot, naming its line", true,
          orders_file({"2026-07-01", "2026-07-02"}) + "403-1\t2026-07-03\tSh\xFFipped\tA\t1\n",
-         std::nullopt, 2},
+         not_utf8_text("orders report", 4)},
         {"invalid UTF-8 fails the transaction slot", false,
          transactions_file({"2026-07-01"}) + "\"2026-07-02\",\"Order\xC3\",\"\",1,0,1\n",
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 4)},
         {"invalid UTF-8 in the preamble fails the transaction slot", false,
          "\"Pre\xFF"
          "amble\"\n" +
              kTransactionsHeader,
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 1)},
         {"invalid UTF-8 after a header lacking columns fails for the bytes first", false,
          "\"date/time\",\"type\",\"product sales\"\n\"x\xC3\"\n",
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 2)},
         {"the first date/time line is the header, even without product sales", false,
          "\"date/time\",\"note\"\n" + kTransactionsHeader,
          "This does not look like an Amazon transaction report \xE2\x80\x94 it is missing the "

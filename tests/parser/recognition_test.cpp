@@ -9,6 +9,7 @@
 
 #include "common/text.hpp"
 #include "parser/preview.hpp"
+#include "parser/report_refusals.hpp"
 #include "preview_files.hpp"
 
 namespace zt {
@@ -209,7 +210,7 @@ TEST(RecognitionLocateHeader, FailsWithTheReaderTexts) {
         {"empty file", dir.write("b.csv", ""),
          "Could not find the header row (expected a column starting with \"date/time\")"},
         {"invalid UTF-8 after the header", dir.write("c.csv", kTransactionsHeader + "\xC3\x28\n"),
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 2)},
         {"missing file", dir.path("absent.csv"), "No such file or directory"},
     };
     for (const Case& c : cases) {

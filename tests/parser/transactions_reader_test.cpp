@@ -12,6 +12,7 @@
 #include "common/date_time.hpp"
 #include "parser/orders_report.hpp"
 #include "parser/recognition.hpp"
+#include "parser/report_refusals.hpp"
 #include "parser/transactions_report.hpp"
 #include "preview_files.hpp"
 
@@ -593,7 +594,7 @@ TEST(TransactionsReaderColumns, OptionalColumnsAreReportedRequiredOnesRefuse) {
          "type, product sales, selling fees, total columns. Check you picked the right file."},
         {"a record of invalid UTF-8, no partial result",
          report({{{"type", "Order"}}, {{"type", "Ord\xE2\x82"}}}),
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 3)},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.name);
@@ -616,7 +617,10 @@ TEST(TransactionsReaderFiles, FailuresOfTheFileAreAnsweredUnchanged) {
         {"no header row", dir.write("a.csv", "date/time,type,total\n1,2,3\n"),
          "Could not find the header row (expected a column starting with \"date/time\")"},
         {"invalid UTF-8 anywhere", dir.write("b.csv", "\xFF\n" + report({})),
-         "stream did not contain valid UTF-8"},
+         not_utf8_text("transaction report", 1)},
+        {"the header row without its quotes",
+         dir.write("c.csv", "Preamble\ndate/time,type,product sales,selling fees,total\n1,2,3\n"),
+         resaved_transactions_text(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
