@@ -19,20 +19,20 @@
 //                             [--keys 20] [--scroll-seconds 2] [--dir DIR] [--check]
 // --check exits 1 when a goal is missed (GOALS below).
 import { spawn, execFileSync } from "node:child_process";
-import {
-    existsSync,
-    mkdirSync,
-    mkdtempSync,
-    readFileSync,
-    readdirSync,
-    rmSync,
-    statSync,
-} from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
-import { dragFiles, startProgram, typeInto, waitFor, windowId } from "../../e2e/session.mjs";
+import {
+    dragFiles,
+    firstAccount,
+    startProgram,
+    typeInto,
+    waitFor,
+    webProcessPid,
+    windowId,
+} from "../../e2e/session.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const { values: opts } = parseArgs({
@@ -153,7 +153,14 @@ function patient(browser, script, ...args) {
 // of a large text), the first frame that shows the cost dialog usable, and each typed key.
 function instrument(browser) {
     return browser.execute(() => {
-        const bench = { frames: [], click: null, answer: null, dialog: null, keys: [] };
+        const bench = {
+            frames: [],
+            click: null,
+            answer: null,
+            answerRead: null,
+            dialog: null,
+            keys: [],
+        };
         window.__bench = bench;
         const frame = (t) => {
             bench.frames.push(t);
@@ -172,6 +179,9 @@ function instrument(browser) {
                 text.includes('"skuBreakdown"')
             ) {
                 bench.answer = performance.now();
+                const value = parse.call(this, text, reviver);
+                bench.answerRead = performance.now() - bench.answer;
+                return value;
             }
             return parse.call(this, text, reviver);
         };
@@ -402,41 +412,11 @@ function idleRate(browser) {
 
 // The peak and current resident memory (MB) of the program's web process.
 function webProcessMemory(programPid) {
-    const children = new Map();
-    for (const entry of readdirSync("/proc")) {
-        if (!/^\d+$/.test(entry)) continue;
-        try {
-            const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-            const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-            const ppid = Number(fields[1]);
-            if (!children.has(ppid)) children.set(ppid, []);
-            children.get(ppid).push(Number(entry));
-        } catch {
-            // gone meanwhile
-        }
-    }
-    const found = [];
-    const walk = (pid) => {
-        for (const child of children.get(pid) ?? []) {
-            try {
-                if (readFileSync(`/proc/${child}/comm`, "utf8").startsWith("WebKitWebProces"))
-                    found.push(child);
-            } catch {
-                // gone meanwhile
-            }
-            walk(child);
-        }
-    };
-    walk(programPid);
-    let peak = 0;
-    let rss = 0;
-    for (const pid of found) {
-        const status = readFileSync(`/proc/${pid}/status`, "utf8");
-        const kb = (key) => Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
-        peak = Math.max(peak, kb("VmHWM") / 1024);
-        rss = Math.max(rss, kb("VmRSS") / 1024);
-    }
-    return { peak, rss };
+    const pid = webProcessPid(programPid);
+    if (pid === null) return { peak: 0, rss: 0 };
+    const status = readFileSync(`/proc/${pid}/status`, "utf8");
+    const mb = (key) => Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? 0) / 1024;
+    return { peak: mb("VmHWM"), rss: mb("VmRSS") };
 }
 
 async function slotCentre(browser, slot) {
@@ -466,25 +446,15 @@ async function firstView(browser) {
 // Saves `SAVED_MONTHS` small months (the sample reports') for the first account, older than any
 // month calculated later, so that the saved reports list is long.
 async function saveOldMonths(session) {
-    const ok = async (cmd, args) => {
-        const answer = await session.invoke(cmd, args);
-        if (!answer.ok) throw new Error(`${cmd}: ${answer.message}`);
-        return answer.value;
-    };
+    const { ok, db, account } = await firstAccount(session);
     const report = await ok("parse_sample_reports", {});
-    const db = await ok("plugin:sql|load", { db: "sqlite:sku_costs.db" });
-    const [account] = await ok("plugin:sql|select", {
-        db,
-        query: "SELECT id FROM workspaces ORDER BY id LIMIT 1",
-        values: [],
-    });
     await ok("plugin:sql|execute", {
         db,
         query: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $3)
       INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at)
       SELECT $1, 'amazon', printf('%04d-%02d', 1950 + i / 12, i % 12 + 1), 'Saved month ' || i, $2,
         '2025-01-01T00:00:00Z' FROM n`,
-        values: [account.id, JSON.stringify(report), SAVED_MONTHS],
+        values: [account, JSON.stringify(report), SAVED_MONTHS],
     });
 }
 
@@ -591,6 +561,18 @@ async function walk(session, files, result) {
     switches.push(await held(browser, nav("SKU costs"), inManager, "the manager"));
     switches.push(await held(browser, nav("Dashboard"), onDashboard, "the dashboard"));
     held_["switching views"] = Math.max(...switches);
+    // The peer of the held frames: the whole window laid out and drawn again, nothing else.
+    held_["a full redraw (the peer)"] = await held(
+        browser,
+        () =>
+            browser.execute(() => {
+                document.body.style.letterSpacing =
+                    document.body.style.letterSpacing === "" ? "0.01px" : "";
+            }),
+        () => true,
+        "the redraw",
+    );
+    result.answerRead = bench.answerRead === null ? undefined : bench.answerRead / 1000;
     result.keys = keys;
     result.fps = fps;
     result.held = held_;
@@ -686,8 +668,18 @@ async function measure(scratch, skus) {
     for (const step of Object.keys(runs[0].held)) {
         const values = runs.map((r) => r.held[step]).filter((v) => v !== undefined);
         const v = values.length ? best(values) : undefined;
+        const peer = step.includes("the peer");
+        const read = runs.map((r) => r.answerRead).filter((x) => x !== undefined);
+        const note =
+            step === "the dialog opening" && read.length
+                ? ` (the runtime's JSON.parse of the answer ${ms(best(read)).trim()})`
+                : "";
         console.log(
-            `  ${pad(`longest frame, ${step}`, 38)} ${v === undefined ? "   n/a" : ms(v)}   goal ≤ 200 ms  ${v === undefined ? "n/a" : goal(v <= GOALS.held, step)}`,
+            `  ${pad(`longest frame, ${step}`, 38)} ${v === undefined ? "   n/a" : ms(v)}` +
+                (peer
+                    ? ""
+                    : `   goal ≤ 200 ms  ${v === undefined ? "n/a" : goal(v <= GOALS.held, step)}`) +
+                note,
         );
     }
     const idle = Math.max(...runs.map((r) => r.idle));
