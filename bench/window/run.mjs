@@ -243,7 +243,9 @@ function instrument(browser) {
     });
 }
 
-// The longest gap between two frames that ends after `since`, in the page's clock.
+// The longest wait for a frame after `since`, in the page's clock: between two frames, or from
+// `since` to the first frame after it. (A page with nothing to draw may go without frames a while
+// before the click; that wait is no frame held by what the click started.)
 const longestGap = (browser, since) =>
     patient(
         browser,
@@ -251,7 +253,7 @@ const longestGap = (browser, since) =>
             const f = window.__bench.frames;
             let gap = 0;
             for (let i = f.length - 1; i > 0 && f[i] > since; i--)
-                gap = Math.max(gap, f[i] - f[i - 1]);
+                gap = Math.max(gap, f[i] - Math.max(f[i - 1], since));
             // A frame still held now counts as well.
             return Math.max(gap, f.length ? performance.now() - f[f.length - 1] : 0) / 1000;
         },
