@@ -9,8 +9,10 @@
 //   - the longest frame after the parse's answer reached the page, while the dialog opens, and
 //     for "Save & view dashboard", "Edit SKU costs", "Skip for now", opening the manager and
 //     switching views (each from the click until the view has settled);
+//     beside the longest frame of a full redraw of the window (their peer);
 //   - frames a second while a list is scrolled 96 px a frame: the dialog, the manager, the
-//     dashboard's SKU table and the saved reports (600 months saved beforehand);
+//     dashboard's SKU table and the saved reports (600 months saved beforehand), beside the page
+//     at rest and a static list of plain markup scrolled the same way (their peers);
 //   - the web process's peak resident memory over the walk;
 //   - first view with that month saved: from the start of the program's page to its first
 //     contentful paint, and from the start of the program's process.
