@@ -1,7 +1,7 @@
 // One run of the real program under the X server of xvfb-run, driven through WebKitWebDriver,
 // with a scratch data folder of its own.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -235,6 +235,40 @@ export async function dropOnSlot(session, slot, file) {
   );
 }
 
+// The WebKitWebProcess of the program `root` (a process id), found among its descendants (the
+// sandbox may stand between), or null.
+export function webProcessPid(root) {
+  const parent = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      // the command name in brackets may hold blanks; the parent id follows its state letter
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent.set(Number(name), Number(fields[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const descends = (pid) => {
+    for (let p = parent.get(pid); p !== undefined && p > 1; p = parent.get(p)) {
+      if (p === root) return true;
+    }
+    return false;
+  };
+  for (const pid of parent.keys()) {
+    if (!descends(pid)) continue;
+    try {
+      const comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      const state = readFileSync(`/proc/${pid}/stat`, "utf8");
+      if (comm.startsWith("WebKitWebProces") && !/\) [ZX] /.test(state)) return pid;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
 function helper(session, name, libraries) {
   const binary = path.join(session.scratch, name);
   if (!existsSync(binary)) {
@@ -271,23 +305,30 @@ export function saveScreenScreenshot(file) {
 // The two sample reports' month, changed by `edit(report)`, saved for the first seller account
 // as a calculation would have saved it. Load the page again to show it.
 export async function saveSampleMonth(session, label, edit) {
+  const { ok, db, account } = await firstAccount(session);
+  const report = await ok("parse_sample_reports", {});
+  edit(report);
+  await ok("plugin:sql|execute", {
+    db,
+    query: `INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at)
+      VALUES ($1, 'amazon', $2, $3, $4, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))`,
+    values: [account, report.ordersMonth ?? "unknown", label, JSON.stringify(report)],
+  });
+}
+
+// The page's bridge as `ok(cmd, args)`, which answers the value or throws the failure, with the
+// page's database and the id of the first seller account in it.
+export async function firstAccount(session) {
   const ok = async (cmd, args) => {
     const answer = await session.invoke(cmd, args);
     if (!answer.ok) throw new Error(`${cmd}: ${answer.message}`);
     return answer.value;
   };
-  const report = await ok("parse_sample_reports", {});
-  edit(report);
   const db = await ok("plugin:sql|load", { db: "sqlite:sku_costs.db" });
-  const [account] = await ok("plugin:sql|select", {
+  const [first] = await ok("plugin:sql|select", {
     db,
     query: "SELECT id FROM workspaces ORDER BY id LIMIT 1",
     values: [],
   });
-  await ok("plugin:sql|execute", {
-    db,
-    query: `INSERT INTO reports (workspace_id, marketplace, period_key, label, payload, saved_at)
-      VALUES ($1, 'amazon', $2, $3, $4, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))`,
-    values: [account.id, report.ordersMonth ?? "unknown", label, JSON.stringify(report)],
-  });
+  return { ok, db, account: first.id };
 }

@@ -3,7 +3,7 @@
 // nothing; and when the page keeps ending, the program stops loading it and says why natively.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
@@ -13,6 +13,7 @@ import {
     startProgram,
     typeInto,
     waitFor,
+    webProcessPid,
 } from "./session.mjs";
 
 const NOTICE = "The page stopped unexpectedly and was reloaded. Your saved data is safe.";
@@ -42,40 +43,6 @@ const notice = () =>
     browser.execute(() => document.querySelector("main [role=status]")?.textContent ?? null);
 const logged = () => (existsSync(stderrFile) ? readFileSync(stderrFile, "utf8") : "");
 
-// The program's WebKitWebProcess, found among its descendants (the sandbox may stand between).
-function webProcessPid() {
-    const parent = new Map();
-    for (const name of readdirSync("/proc")) {
-        if (!/^\d+$/.test(name)) continue;
-        try {
-            const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-            // the command name in brackets may hold blanks; the parent id follows its state letter
-            const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-            parent.set(Number(name), Number(fields[1]));
-        } catch {
-            // gone meanwhile
-        }
-    }
-    const root = session.pid();
-    const descends = (pid) => {
-        for (let p = parent.get(pid); p !== undefined && p > 1; p = parent.get(p)) {
-            if (p === root) return true;
-        }
-        return false;
-    };
-    for (const pid of parent.keys()) {
-        if (!descends(pid)) continue;
-        try {
-            const comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-            const state = readFileSync(`/proc/${pid}/stat`, "utf8");
-            if (comm.startsWith("WebKitWebProces") && !/\) [ZX] /.test(state)) return pid;
-        } catch {
-            // gone meanwhile
-        }
-    }
-    return null;
-}
-
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
     await button.waitForClickable({ timeout: 10000 });
@@ -92,7 +59,7 @@ async function sql(command, query, values = []) {
 
 // Kills the page's web process; answers the time of the kill and the process id it had.
 function killWebProcess() {
-    const pid = webProcessPid();
+    const pid = webProcessPid(session.pid());
     assert.ok(pid, "the program has a web process");
     process.kill(pid, "SIGKILL");
     return { at: Date.now(), pid };
@@ -102,7 +69,7 @@ function killWebProcess() {
 // (WebKit ended the one before with the page).
 async function reloadedPage(killed) {
     await waitFor(() => {
-        const pid = webProcessPid();
+        const pid = webProcessPid(session.pid());
         return pid !== null && pid !== killed.pid;
     }, "a new web process");
     browser = await session.reattach();
@@ -183,7 +150,10 @@ test("a third ending within a minute stops the reloading with a native message",
     assert.equal(logged(), RELOADING.repeat(2) + GIVING_UP);
     // no page is loaded again
     await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(webProcessPid() === null || webProcessPid() === killed.pid, true);
+    assert.equal(
+        webProcessPid(session.pid()) === null || webProcessPid(session.pid()) === killed.pid,
+        true,
+    );
 
     // closing the message closes the program
     typeInto(session, dialog, "<Return>");

@@ -1,35 +1,119 @@
-// A month of 5,000 SKUs in the real window: the cost manager and the dashboard draw a window of
-// rows, count every SKU, find any row by search, and Tab walks from row to row past the window's
-// edge, the next row scrolled into view.
+// A generated month of 5,000 SKUs through the real window: Calculate opens the cost dialog, which
+// draws a window of rows and counts every SKU; Tab walks from row to row past the window's edge,
+// the next row scrolled into view; "Skip for now" saves nothing, "Save & view dashboard" saves
+// what was typed; the dashboard's totals are what the page's profit module makes of the headless
+// host's record of the same month; the cost manager and the dashboard's SKU table draw windows of
+// their own, and the manager's search finds any row.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
-import { output, saveSampleMonth, startProgram, typeInto, waitFor, windowId } from "./session.mjs";
+import {
+    dropOnSlot,
+    output,
+    program,
+    startProgram,
+    typeInto,
+    waitFor,
+    windowId,
+} from "./session.mjs";
+import { profitFigures, profitLossLines } from "../ui/dashboard/profit.js";
+import { profitLossAmount } from "../ui/dashboard/dashboardText.js";
+import { formatCount, formatRupees } from "../ui/data/format.js";
 
 const SKUS = 5000;
+const build = path.dirname(program);
+let month;
 let session;
 let browser;
+let report;
+
+// One zentally-headless on `dataHome` answering `requests` in order: their values.
+function headless(dataHome, requests) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(path.join(build, "zentally-headless"), [], {
+            env: { ...process.env, TZ: "UTC", XDG_DATA_HOME: dataHome },
+            stdio: ["pipe", "pipe", "inherit"],
+        });
+        const chunks = [];
+        child.stdout.on("data", (c) => chunks.push(c));
+        child.on("error", reject);
+        child.on("exit", () => {
+            const answers = Buffer.concat(chunks)
+                .toString("utf8")
+                .trim()
+                .split("\n")
+                .map((l) => JSON.parse(l));
+            const failed = answers.find((a) => !a.ok);
+            if (failed || answers.length !== requests.length) {
+                reject(
+                    new Error(
+                        `the headless host failed: ${JSON.stringify(failed ?? answers.length)}`,
+                    ),
+                );
+            } else {
+                resolve(answers.map((a) => a.value));
+            }
+        });
+        child.stdin.end(requests.map((r, id) => JSON.stringify({ id, ...r })).join("\n") + "\n");
+    });
+}
+
+// The first account's saved costs in the window's data folder, read by a headless host beside it.
+function savedCosts() {
+    const db = "sqlite:sku_costs.db";
+    return headless(path.join(session.scratch, "data"), [
+        { cmd: "plugin:sql|load", args: { db } },
+        {
+            cmd: "plugin:sql|select",
+            args: {
+                db,
+                query: `SELECT sku, cost_price, gst_percent, packing_cost, other_cost, updated_at FROM sku_costs
+                    WHERE workspace_id = (SELECT id FROM workspaces ORDER BY id LIMIT 1)`,
+                values: [],
+            },
+        },
+    ]);
+}
 
 before(async () => {
+    month = mkdtempSync(path.join(tmpdir(), "zentally-windowed-"));
+    // 22 lines a SKU: every SKU of the catalogue sells (with the generator's first seed).
+    execFileSync(path.join(build, "gen_amazon_reports"), [
+        "--out",
+        month,
+        "--skus",
+        String(SKUS),
+        "--order-lines",
+        "110000",
+        "--transaction-rows",
+        "110000",
+    ]);
+    const files = {
+        orders: path.join(month, "orders.txt"),
+        transactions: path.join(month, "transactions.csv"),
+    };
+    [report] = await headless(path.join(month, "headless-data"), [
+        {
+            cmd: "parse_amazon_reports",
+            args: { ordersReportPath: files.orders, transactionsReportPath: files.transactions },
+        },
+    ]);
+    assert.equal(report.skuBreakdown.length, SKUS);
+
     session = await startProgram({ TZ: "UTC" });
     browser = session.browser;
-    await saveSampleMonth(session, "Big month", (report) => {
-        const base = report.skuBreakdown[0];
-        report.skuBreakdown = Array.from({ length: SKUS }, (_, i) => ({
-            ...base,
-            sku: `GEN-${String(i).padStart(4, "0")}`,
-            productName: `Generated product ${i}`,
-        }));
-    });
-    await browser.refresh();
-    await waitFor(
-        () => browser.execute(() => document.readyState === "complete"),
-        "the page to load again",
-    );
+    await (await browser.$("button*=All Orders flat file")).click();
+    await dropOnSlot(session, "orders", files.orders);
+    await dropOnSlot(session, "transactions", files.transactions);
+    await clickButton("Calculate net profit");
 });
 
 after(async () => {
     if (session) await session.stop();
+    if (month) rmSync(month, { recursive: true, force: true });
 });
 
 async function open(name) {
@@ -40,86 +124,165 @@ async function open(name) {
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: 30000 });
     await button.click();
 }
 
 const frames = () =>
     browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
 
-// The drawn rows of the table holding `header`, and where the focused control sits in its box.
+const pageText = (text) => browser.execute((text) => document.body.innerText.includes(text), text);
+
+// The drawn rows of the table holding `header` (in the dialog when one is open), and where the
+// focused control sits: its row and whether it is in view under the sticky header.
 function tableState(header) {
     return browser.execute((header) => {
-        const th = [...document.querySelectorAll("th")].find((c) => c.textContent === header);
+        const scope = document.querySelector("[role=dialog]") ?? document;
+        const th = [...scope.querySelectorAll("th")].find((c) => c.textContent === header);
+        if (!th) return null;
         const table = th.closest("table");
         const box = table.parentElement.getBoundingClientRect();
         const head = table.tHead.getBoundingClientRect();
         const rows = [...table.tBodies[0].querySelectorAll("tr[data-index]")];
         const active = document.activeElement;
         const at = active.getBoundingClientRect();
+        const activeRow = active.closest("tr[data-index]");
         return {
             count: table.getAttribute("aria-rowcount"),
             drawn: rows.length,
             first: rows[0] && Number(rows[0].dataset.index),
             last: rows.length && Number(rows.at(-1).dataset.index),
-            places: rows.every((r) => Number(r.getAttribute("aria-rowindex")) === Number(r.dataset.index) + 2),
+            places: rows.every(
+                (r) => Number(r.getAttribute("aria-rowindex")) === Number(r.dataset.index) + 2,
+            ),
             active: active.getAttribute("aria-label"),
+            activeRow: activeRow ? Number(activeRow.dataset.index) : null,
             activeShown: at.top >= head.bottom - 1 && at.bottom <= box.bottom + 1,
         };
     }, header);
 }
 
-test("the SKU cost manager: a window of 5,000 rows, search, and Tab across the window's edge", async () => {
-    await open("SKU costs");
-    await waitFor(
-        () => browser.execute(() => document.body.innerText.includes("5,000 of 5,000 still need a cost price")),
-        "the manager with every SKU counted",
+// Focuses the field `label` ("Cost price", "Others") of the drawn row `index`.
+const focusField = (label, index) =>
+    browser.execute(
+        (label, index) =>
+            document
+                .querySelector(`tr[data-index="${index}"] input[aria-label^="${label} of "]`)
+                .focus(),
+        label,
+        index,
     );
+
+// From the last drawn row's last field, Tab walks into the rows not yet drawn: the next row's
+// listing button and four fields, then the listing button and the cost price of the row after.
+async function tabPastTheEdge(id) {
+    const start = await tableState("Total CP");
+    await focusField("Others", start.last);
+    typeInto(session, id, ...Array(7).fill("<Tab>"));
+    const walked = await waitFor(async () => {
+        await frames();
+        const state = await tableState("Total CP");
+        return state.activeRow === start.last + 2 && state.active.startsWith("Cost price of ")
+            ? state
+            : null;
+    }, "focus to walk two rows on");
+    assert.ok(walked.activeShown, "the focused field is scrolled into view");
+    assert.ok(walked.drawn < 60, `${walked.drawn} rows drawn`);
+    assert.ok(walked.places);
+    return walked;
+}
+
+test("Calculate: the cost dialog counts 5,000 SKUs, Tab walks past its edge, and Skip for now saves nothing", async () => {
+    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog", 60000);
     const start = await tableState("Total CP");
     assert.equal(start.count, "5001");
     assert.equal(start.first, 0);
     assert.ok(start.drawn < 60, `${start.drawn} rows drawn`);
-    assert.ok(start.places);
+    assert.ok(await pageText("5,000 SKUs in this report."));
 
-    // From the last drawn row's last field, Tab walks on into the rows not yet drawn.
-    await browser.execute((last) => {
-        document.querySelector(`input[aria-label="Others of GEN-${String(last).padStart(4, "0")}"]`).focus();
-    }, start.last);
     const id = await waitFor(windowId, "the window in the X tree");
-    const steps = 12;
-    typeInto(session, id, ...Array(steps).fill("<Tab>"));
-    // Each row: its listing button, then four fields.
-    const target = `GEN-${String(start.last + 3).padStart(4, "0")}`;
-    const walked = await waitFor(async () => {
-        await frames();
-        const state = await tableState("Total CP");
-        return state.active === `Cost price of ${target}` ? state : null;
-    }, "focus to walk three rows on");
-    assert.ok(walked.activeShown, "the focused field is scrolled into view");
-    await browser.saveScreenshot(path.join(output, "windowed-manager-tab.png"));
-    assert.ok(walked.last >= start.last + 4);
-    assert.ok(walked.drawn < 60);
-    typeInto(session, id, "<ISO_Left_Tab>", "<ISO_Left_Tab>");
-    await waitFor(async () => {
-        await frames();
-        const state = await tableState("Total CP");
-        return state.active === `Others of GEN-${String(start.last + 2).padStart(4, "0")}` && state.activeShown;
-    }, "Shift+Tab to walk back into the row before, in view");
-
-    const search = await browser.$('input[type="search"]');
-    await search.click();
-    await search.addValue("product 4999");
-    await waitFor(async () => {
-        const state = await tableState("Total CP");
-        return state.drawn === 1 && state.count === "2";
-    }, "the search to find the last SKU");
+    await tabPastTheEdge(id);
+    typeInto(session, id, "123");
+    await waitFor(
+        () => pageText("4,999 still missing a cost price"),
+        "the missing count to follow the typing",
+    );
     await frames();
-    await browser.saveScreenshot(path.join(output, "windowed-manager-search.png"));
+    await browser.saveScreenshot(path.join(output, "windowed-dialog.png"));
+
+    await clickButton("Skip for now");
+    await waitFor(
+        async () => !(await browser.$("#cost-entry-title").isExisting()),
+        "the dialog to close",
+    );
+    await waitFor(
+        () => pageText("5,000 SKUs have no cost price"),
+        "the dashboard with no cost saved",
+    );
+});
+
+test("Edit SKU costs: a cost typed in the first row and one past the window's edge are saved", async () => {
+    await clickButton("Edit SKU costs");
+    await waitFor(() => tableState("Total CP"), "the cost dialog again");
+    assert.ok(await pageText("5,000 still missing a cost price"), "the skipped draft is gone");
+    const id = await waitFor(windowId, "the window in the X tree");
+    await focusField("Cost price", 0);
+    typeInto(session, id, "250");
+    await tabPastTheEdge(id);
+    // The cost price, then Tab into the same row's GST field.
+    typeInto(session, id, "123", "<Tab>", "12");
+    await waitFor(() => pageText("4,998 still missing a cost price"), "two SKUs costed");
+
+    await clickButton("Save & view dashboard");
+    await waitFor(
+        async () => !(await browser.$("#cost-entry-title").isExisting()),
+        "the dialog to close",
+    );
+    await waitFor(
+        () => pageText("4,998 SKUs have no cost price"),
+        "the dashboard to count the saved costs",
+    );
+    assert.ok(
+        await browser.execute(() => document.activeElement === document.querySelector("main h1")),
+        "focus on the dashboard's heading",
+    );
+});
+
+test("the dashboard's totals are the profit module's figures for the headless host's record and the saved costs", async () => {
+    // The costs as the window saved them, read beside it from its data folder.
+    const [, costs] = await savedCosts();
+    assert.equal(costs.length, 2);
+    assert.deepEqual(
+        costs.map((c) => [c.cost_price, c.gst_percent]).sort((a, b) => a[0] - b[0]),
+        [
+            [123, 12],
+            [250, 0],
+        ],
+    );
+    const figures = profitFigures(report, costs);
+    const expected = profitLossLines(report, figures).map((line) => [
+        line.deduct ? `less ${line.label}` : line.label,
+        profitLossAmount(line),
+    ]);
+    const shown = await browser.execute(() => {
+        const cell = [...document.querySelectorAll("main td")].find((td) =>
+            td.textContent.startsWith("less Cost of goods"),
+        );
+        return {
+            lines: [...cell.closest("tbody").rows].map((tr) => [
+                tr.cells[0].textContent,
+                tr.cells[tr.cells.length - 1].textContent,
+            ]),
+            headline: document.querySelector("[data-headline] [data-amount]").textContent,
+        };
+    });
+    assert.deepEqual(shown.lines, expected);
+    assert.equal(shown.headline, formatRupees(Math.abs(figures.netProfit)));
+    assert.equal(figures.uncosted.length, 4998);
+    assert.ok(await pageText(`${formatCount(figures.uncosted.length)} SKUs have no cost price`));
 });
 
 test("the dashboard's SKU table: a window of 5,000 rows, scrolled to the last", async () => {
-    await open("Dashboard");
-    await waitFor(() => tableState("Net profit"), "the SKU profitability table");
     const start = await tableState("Net profit");
     assert.equal(start.count, "5001");
     assert.ok(start.drawn < 60, `${start.drawn} rows drawn`);
@@ -135,60 +298,66 @@ test("the dashboard's SKU table: a window of 5,000 rows, scrolled to the last", 
     }, "the last SKU to be drawn");
     assert.ok(end.drawn < 60);
     assert.ok(end.places);
-    assert.ok(
-        await browser.execute(() => document.body.innerText.includes("5,000 SKUs have no cost price")),
-    );
     await browser.saveScreenshot(path.join(output, "windowed-dashboard.png"));
 });
 
-test("the cost dialog: a window of 5,000 rows; a cost typed past the window's edge is saved", async () => {
-    await clickButton("Edit SKU costs");
-    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
-    const dialogState = () =>
-        browser.execute(() => {
-            const card = document.querySelector("[role=dialog]");
-            const rows = [...card.querySelectorAll("tbody tr[data-index]")];
-            return {
-                count: card.querySelector("table").getAttribute("aria-rowcount"),
-                drawn: rows.length,
-                last: Number(rows.at(-1).dataset.index),
-                active: document.activeElement.getAttribute("aria-label"),
-                text: card.innerText,
-            };
-        });
-    const start = await dialogState();
+test("the SKU cost manager: a window of 5,000 rows, Tab across the window's edge, typing, and search", async () => {
+    await open("SKU costs");
+    await waitFor(
+        () => pageText("4,998 of 5,000 still need a cost price"),
+        "the manager with every SKU counted",
+    );
+    const start = await tableState("Total CP");
     assert.equal(start.count, "5001");
+    assert.equal(start.first, 0);
     assert.ok(start.drawn < 60, `${start.drawn} rows drawn`);
-    assert.ok(start.text.includes("5,000 SKUs in this report."));
+    assert.ok(start.places);
 
-    await browser.execute((last) => {
-        document.querySelector(`input[aria-label="Others of ${code(last)}"]`).focus();
-        function code(i) {
-            return `GEN-${String(i).padStart(4, "0")}`;
-        }
-    }, start.last);
     const id = await waitFor(windowId, "the window in the X tree");
-    // The next row's listing button and four fields, then the listing button of the row after.
-    typeInto(session, id, ...Array(7).fill("<Tab>"));
-    const target = `GEN-${String(start.last + 2).padStart(4, "0")}`;
+    // Each row: its listing button, then four fields; three rows on is the cost price.
+    await focusField("Others", start.last);
+    typeInto(session, id, ...Array(12).fill("<Tab>"));
+    const walked = await waitFor(async () => {
+        await frames();
+        const state = await tableState("Total CP");
+        return state.activeRow === start.last + 3 && state.active.startsWith("Cost price of ")
+            ? state
+            : null;
+    }, "focus to walk three rows on");
+    assert.ok(walked.activeShown, "the focused field is scrolled into view");
+    assert.ok(walked.drawn < 60);
+    await browser.saveScreenshot(path.join(output, "windowed-manager-tab.png"));
+    typeInto(session, id, "99");
     await waitFor(
-        async () => (await dialogState()).active === `Cost price of ${target}`,
-        "focus to walk two rows on",
+        () => pageText("4,997 of 5,000 still need a cost price"),
+        "the count to follow the typing",
     );
-    typeInto(session, id, "123");
-    await waitFor(
-        async () => (await dialogState()).text.includes("4,999 still missing a cost price"),
-        "the missing count to follow the typing",
-    );
+    typeInto(session, id, "<ISO_Left_Tab>", "<ISO_Left_Tab>");
+    await waitFor(async () => {
+        await frames();
+        const state = await tableState("Total CP");
+        return (
+            state.activeRow === start.last + 2 &&
+            state.active.startsWith("Others of ") &&
+            state.activeShown
+        );
+    }, "Shift+Tab to walk back into the row before, in view");
+
+    const last = report.skuBreakdown.map((r) => r.sku).find((sku) => sku === "GN-04987");
+    assert.ok(last, "the generated catalogue's last SKU");
+    const search = await browser.$('input[type="search"]');
+    await search.click();
+    await search.addValue(last);
+    await waitFor(async () => {
+        const state = await tableState("Total CP");
+        return state.drawn === 1 && state.count === "2";
+    }, "the search to find the last SKU");
     await frames();
-    await browser.saveScreenshot(path.join(output, "windowed-dialog.png"));
-    await clickButton("Save & view dashboard");
+    await browser.saveScreenshot(path.join(output, "windowed-manager-search.png"));
+    // The cost typed before the search was saved by the manager's own timer.
     await waitFor(
-        async () => !(await browser.$("#cost-entry-title").isExisting()),
-        "the dialog to close",
-    );
-    await waitFor(
-        () => browser.execute(() => document.body.innerText.includes("4,999 SKUs have no cost price")),
-        "the dashboard to count the saved cost",
+        async () => (await savedCosts())[1].length === 3,
+        "the manager to save the typed cost",
+        15000,
     );
 });

@@ -33,7 +33,13 @@ struct GeneratorOptions {
     std::uint64_t order_lines = 1000;       // data lines of the orders report
     std::uint64_t transaction_rows = 1000;  // data rows of the transaction report
     bool hostile = false;
+    // SKUs in the catalogue, the twelve house SKUs among them; 0 for 12 + order_lines / 400, at
+    // most 3,012. Orders draw from the whole catalogue, so nearly every SKU sells once the orders
+    // are several times as many.
+    std::uint64_t skus = 0;
 };
+
+inline constexpr std::uint64_t kHouseSkus = 12;
 
 struct GeneratorSummary {
     std::uint64_t order_lines = 0;
@@ -350,7 +356,9 @@ public:
           rng_(options.seed),
           orders_(orders),
           tx_(transactions),
-          skus_(catalogue(std::min<std::uint64_t>(3000, options.order_lines / 400))) {}
+          skus_(catalogue(options.skus >= kHouseSkus
+                              ? options.skus - kHouseSkus
+                              : std::min<std::uint64_t>(3000, options.order_lines / 400))) {}
 
     GeneratorSummary run() {
         write_orders_header();

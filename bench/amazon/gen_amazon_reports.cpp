@@ -1,9 +1,11 @@
 // Writes a generated Amazon report pair and its summary into a folder:
 //   gen_amazon_reports --out DIR [--seed N] [--order-lines N] [--transaction-rows N] [--hostile]
-//                      [--endless-line-mb N]
+//                      [--endless-line-mb N] [--skus N]
 // DIR/orders.txt, DIR/transactions.csv and DIR/summary.json (one line of JSON). With
 // --endless-line-mb, orders.txt is then rewritten as the header and one line of N MB without a
-// line feed, the damaged file the CSV reader must refuse within bounded memory.
+// line feed, the damaged file the CSV reader must refuse within bounded memory. --skus sets how
+// many SKUs the catalogue holds (at least the 12 house SKUs); without it the catalogue grows with
+// the order lines.
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
             options.transaction_rows = std::strtoull(value(), nullptr, 10);
         } else if (arg == "--hostile") {
             options.hostile = true;
+        } else if (arg == "--skus") {
+            options.skus = std::strtoull(value(), nullptr, 10);
+            if (options.skus < zt::bench::kHouseSkus) {
+                std::fprintf(stderr, "--skus needs at least %llu SKUs, the house SKUs\n",
+                             static_cast<unsigned long long>(zt::bench::kHouseSkus));
+                return 2;
+            }
         } else if (arg == "--endless-line-mb") {
             endless_mb = std::strtoull(value(), nullptr, 10);
         } else {
@@ -45,7 +54,7 @@ int main(int argc, char** argv) {
     if (out.empty()) {
         std::fprintf(stderr,
                      "usage: gen_amazon_reports --out DIR [--seed N] [--order-lines N] "
-                     "[--transaction-rows N] [--hostile] [--endless-line-mb N]\n");
+                     "[--transaction-rows N] [--hostile] [--endless-line-mb N] [--skus N]\n");
         return 2;
     }
     std::FILE* orders = std::fopen((out + "/orders.txt").c_str(), "wb");

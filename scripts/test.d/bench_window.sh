@@ -10,4 +10,5 @@ for exe in build/zentally build/zentally-headless build/gen_amazon_reports; do
     exit 1
   fi
 done
-timeout 300 bench/window/run.sh --orders 4000 --rows 4000 --repeat 1
+timeout 300 bench/window/run.sh --skus 300 --orders 4000 --rows 4000 --repeat 1 --keys 4 \
+  --scroll-seconds 0.5

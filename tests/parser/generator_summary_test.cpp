@@ -28,6 +28,7 @@ TEST(AmazonGenerator, AnalysisAgreesWithTheGeneratorsSummary) {
         {{7, 50000, 50000, true}, "hostile, 50,000 lines and rows"},
         {{11, 8000, 9000, false}, "plain, more rows than lines"},
         {{13, 9000, 4000, true}, "hostile, fewer rows than lines"},
+        {{17, 20000, 20000, false, 2000}, "plain, a catalogue of 2,000 SKUs"},
     };
     const fs::path dir =
         fs::temp_directory_path() / ("zt-amazon-generator-" + std::to_string(::getpid()));
@@ -61,6 +62,11 @@ TEST(AmazonGenerator, AnalysisAgreesWithTheGeneratorsSummary) {
         EXPECT_EQ(r.orders_month, "2026-08");
         // Only the hostile mode writes unknown columns and charges.
         EXPECT_EQ(r.format_check.clean, !run.options.hostile);
+        if (run.options.skus > 0) {
+            // About five lines a SKU: all but a few of the catalogue sell.
+            EXPECT_LE(r.sku_breakdown.size(), run.options.skus);
+            EXPECT_GE(r.sku_breakdown.size(), run.options.skus * 95 / 100);
+        }
 
         auto read = read_amazon_orders(orders_path);
         ASSERT_TRUE(read.ok()) << read.error();
