@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { output, saveSampleMonth, startProgram, typeInto, waitFor, windowId } from "./session.mjs";
+import { WAIT_MS, output, saveSampleMonth, startProgram, typeInto, waitFor, windowId } from "./session.mjs";
 
 const SKUS = 5000;
 let session;
@@ -34,13 +34,13 @@ after(async () => {
 
 async function open(name) {
     const button = await browser.$("aside").$(`button=${name}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
