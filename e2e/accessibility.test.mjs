@@ -7,6 +7,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
+    SCRIPT_MS,
     WAIT_MS,
     dropOnSlot,
     output,
@@ -28,7 +29,7 @@ let files;
 async function start(options) {
     session = await startProgram(env, options);
     browser = session.browser;
-    await browser.setTimeout({ script: 120000 });
+    await browser.setTimeout({ script: SCRIPT_MS });
 }
 
 before(() => start());

@@ -18,6 +18,10 @@ export const output = path.join(here, "output");
 // generous because the suite has to hold on a busy machine (load 16 and more on 8 cores), where
 // starting the program or drawing a big month takes many times what it takes on an idle one.
 export const WAIT_MS = 60000;
+// The longest a script run in the page may take (the accessibility checks run axe over every
+// screen of a view in one script); every request to the driver may take as long, and a little
+// more for the driver itself.
+export const SCRIPT_MS = 300000;
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -44,8 +48,9 @@ async function connect(port, capabilities) {
     hostname: "127.0.0.1",
     port,
     logLevel: "warn",
-    // A program that cannot start leaves the new session hanging for minutes otherwise.
-    connectionRetryTimeout: WAIT_MS,
+    // Each request may take as long as the longest script; a program that cannot start fails
+    // the new session after that, rather than leaving it hanging.
+    connectionRetryTimeout: SCRIPT_MS + WAIT_MS,
     // Element commands wait this long for their element.
     waitforTimeout: WAIT_MS,
     connectionRetryCount: 0,
