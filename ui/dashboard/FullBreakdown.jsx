@@ -107,8 +107,9 @@ function MultiSkuRows({ orders }) {
     keyOf: orderIdOf,
     estimateSize: estimateOrderRow,
   });
+  // Its rows hold nothing to focus, so the box takes the focus itself and the keyboard scrolls it.
   return (
-    <div ref={scrollRef} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
+    <div ref={scrollRef} tabIndex={0} className={`mt-3 ${WINDOW_BOX_CLASSES}`}>
       <table className="w-full text-sm" aria-rowcount={orders.length + 1}>
         <thead ref={headRef} className="sticky top-0 z-10 bg-white dark:bg-neutral-950">
           <tr aria-rowindex={1} className={HEADER_ROW_CLASSES}>
