@@ -7,6 +7,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
+    SCRIPT_MS,
+    WAIT_MS,
     dropOnSlot,
     output,
     saveSampleMonth,
@@ -27,7 +29,7 @@ let files;
 async function start(options) {
     session = await startProgram(env, options);
     browser = session.browser;
-    await browser.setTimeout({ script: 120000 });
+    await browser.setTimeout({ script: SCRIPT_MS });
 }
 
 before(() => start());
@@ -45,7 +47,7 @@ async function showing(title) {
 
 async function clickButton(text) {
     const button = await browser.$(`button*=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
@@ -301,7 +303,7 @@ for (const theme of THEMES) {
         await clickButton("Show full breakdown");
         await browser
             .$("button*=Hide full breakdown")
-            .waitForExist({ timeout: 10000 });
+            .waitForExist({ timeout: WAIT_MS });
         // One information tip open, so that its tooltip is checked too.
         await browser.execute(() =>
             document
@@ -310,11 +312,11 @@ for (const theme of THEMES) {
                 )
                 .focus(),
         );
-        await browser.$("[role=tooltip]").waitForExist({ timeout: 10000 });
+        await browser.$("[role=tooltip]").waitForExist({ timeout: WAIT_MS });
         await check("dashboard of a month, full breakdown and a tooltip open");
 
         await clickButton("Edit SKU costs");
-        await browser.$("#cost-entry-title").waitForExist({ timeout: 10000 });
+        await browser.$("#cost-entry-title").waitForExist({ timeout: WAIT_MS });
         await check("cost-entry dialog");
         await clickButton("Skip for now");
         await waitFor(
@@ -332,12 +334,12 @@ for (const theme of THEMES) {
         await clickButton("Dashboard");
         await browser
             .$("button*=Go to Upload Reports")
-            .waitForExist({ timeout: 10000 });
+            .waitForExist({ timeout: WAIT_MS });
         await check("dashboard without a report");
 
         await clickButton("My business");
         await clickButton("Add seller account");
-        await browser.$("[role=dialog]").waitForExist({ timeout: 10000 });
+        await browser.$("[role=dialog]").waitForExist({ timeout: WAIT_MS });
         await check("seller account dialog");
         await clickButton("Cancel");
 
@@ -359,7 +361,7 @@ for (const theme of THEMES) {
         await clickButton("Open the demo report");
         await browser
             .$("button*=Back to my reports")
-            .waitForExist({ timeout: 20000 });
+            .waitForExist({ timeout: WAIT_MS });
         await check("demo report");
         await clickButton("Back to my reports");
         await showing("Which marketplace?");
@@ -384,7 +386,7 @@ test("the data banner passes axe in both themes", async () => {
             await startPage(theme);
             await browser
                 .$("main [role=alert]")
-                .waitForExist({ timeout: 10000 });
+                .waitForExist({ timeout: WAIT_MS });
             found.push(...(await violations(`${theme}, data banner`)));
         }
         assertClean(found);

@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { output, startProgram, waitFor } from "./session.mjs";
+import { WAIT_MS, output, startProgram, waitFor } from "./session.mjs";
 
 const DAMAGED =
     "This saved month is damaged and cannot be shown. Calculate it again from its two reports.";
@@ -59,7 +59,7 @@ async function shot(name) {
 
 async function clickButton(text) {
     const button = await browser.$(`button*=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 

@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
+import { WAIT_MS, output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
 
 let session;
 let browser;
@@ -45,7 +45,7 @@ async function shot(name, header) {
 
 async function open(name) {
     const button = await browser.$("aside").$(`button=${name}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 

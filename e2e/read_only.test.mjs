@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
+import { WAIT_MS, output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
 
 const env = { TZ: "UTC" };
 
@@ -56,7 +56,7 @@ async function shot(name) {
 
 async function clickButton(text) {
     const button = await browser.$(`button*=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
@@ -99,7 +99,7 @@ async function readOnlyRun(name, costs) {
 
     await clickButton("SKU costs");
     const field = (sku) => browser.$(`input[aria-label="Cost price of ${sku}"]`);
-    await (await field("KT-STEEL-1L")).waitForExist({ timeout: 10000 });
+    await (await field("KT-STEEL-1L")).waitForExist({ timeout: WAIT_MS });
     for (const [sku, value] of Object.entries(costs.fields)) {
         assert.equal(await (await field(sku)).getValue(), value, sku);
     }

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { dragFiles, here, output, startProgram, waitFor } from "./session.mjs";
+import { WAIT_MS, dragFiles, here, output, startProgram, waitFor } from "./session.mjs";
 
 const env = { TZ: "UTC", GSETTINGS_BACKEND: "memory" };
 const fixtures = path.join(here, "..", "tests", "fixtures", "parser", "resaved_cells");
@@ -47,7 +47,7 @@ const heading = () => browser.execute(() => document.querySelector("h1")?.textCo
 
 async function clickButton(text) {
   const button = await browser.$(`button*=${text}`);
-  await button.waitForClickable({ timeout: 10000 });
+  await button.waitForClickable({ timeout: WAIT_MS });
   await button.click();
 }
 
@@ -119,7 +119,7 @@ test("the re-saved month calculates and its dashboard names the unreadable cells
 
   // The small month's payments end with the month, which the upload screen warns of.
   await clickButton("Calculate anyway");
-  await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog", 20000);
+  await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
   await clickButton("Save & view dashboard");
   await waitFor(async () => (await heading()) === "March 2026", "the dashboard");
   assertNotice(await waitFor(notice, "the notice"));

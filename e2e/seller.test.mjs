@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
+  WAIT_MS,
   dialogWindowId,
   dragFiles,
   output,
@@ -48,7 +49,7 @@ const focused = () =>
 
 async function clickButton(text) {
   const button = await browser.$(`button=${text}`);
-  await button.waitForClickable({ timeout: 10000 });
+  await button.waitForClickable({ timeout: WAIT_MS });
   await button.click();
 }
 
@@ -167,7 +168,7 @@ test("the two sample reports dropped onto their slots show their rows and move t
 
 test("Calculate opens the cost dialog with the report's SKUs, and a cost entered there is saved", async () => {
   await clickButton("Calculate net profit");
-  await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog", 20000);
+  await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
   const dialog = await browser.execute(() => {
     const title = document.getElementById("cost-entry-title");
     return {
@@ -277,7 +278,7 @@ test("opened again on the same data folder, the saved month and its cost are sti
   await shot("9-saved-month");
   await clickButton("SKU costs");
   const cost = await browser.$('input[aria-label="Cost price of KT-STEEL-1L"]');
-  await cost.waitForExist({ timeout: 10000 });
+  await cost.waitForExist({ timeout: WAIT_MS });
   assert.equal(await cost.getValue(), "180");
   await shot("10-sku-costs");
   assert.equal(await session.close(), "0");

@@ -13,6 +13,16 @@ const root = path.resolve(here, "..");
 export const program = path.resolve(process.env.ZT_PROGRAM ?? path.join(root, "build", "zentally"));
 export const output = path.join(here, "output");
 
+// The budget of every wait for something the program or the page is about to do. Each wait ends
+// as soon as its condition holds, so the budget costs time only when something is wrong; it is
+// generous because the suite has to hold on a busy machine (load 16 and more on 8 cores), where
+// starting the program or drawing a big month takes many times what it takes on an idle one.
+export const WAIT_MS = 60000;
+// The longest a script run in the page may take (the accessibility checks run axe over every
+// screen of a view in one script); every request to the driver may take as long, and a little
+// more for the driver itself.
+export const SCRIPT_MS = 300000;
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -38,8 +48,11 @@ async function connect(port, capabilities) {
     hostname: "127.0.0.1",
     port,
     logLevel: "warn",
-    // A program that cannot start leaves the new session hanging for minutes otherwise.
-    connectionRetryTimeout: 15000,
+    // Each request may take as long as the longest script; a program that cannot start fails
+    // the new session after that, rather than leaving it hanging.
+    connectionRetryTimeout: SCRIPT_MS + WAIT_MS,
+    // Element commands wait this long for their element.
+    waitforTimeout: WAIT_MS,
     connectionRetryCount: 0,
     capabilities: {
       browserName: "Zentally",
@@ -50,7 +63,7 @@ async function connect(port, capabilities) {
   });
 }
 
-export async function waitFor(check, what, timeoutMs = 10000) {
+export async function waitFor(check, what, timeoutMs = WAIT_MS) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     let value;

@@ -5,6 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import {
+    WAIT_MS,
     dropOnSlot,
     output,
     startProgram,
@@ -41,7 +42,7 @@ async function shot(name) {
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
@@ -177,7 +178,6 @@ test("Calculate reads Calculating… in the first frame after the click, before 
     await waitFor(
         () => browser.$("#cost-entry-title").isExisting(),
         "the cost dialog",
-        20000,
     );
     const { frames, sentAt } = await browser.execute(() => ({
         frames: window.__frames,

@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { dropOnSlot, here, output, program, startProgram, waitFor, windowId } from "./session.mjs";
+import { WAIT_MS, dropOnSlot, here, output, program, startProgram, waitFor, windowId } from "./session.mjs";
 
 const env = { TZ: "UTC" };
 
@@ -54,13 +54,13 @@ function startAgain(home) {
     return spawnSync(program, [], {
         env: { ...process.env, ...env, XDG_DATA_HOME: home },
         encoding: "utf8",
-        timeout: 30000,
+        timeout: WAIT_MS,
     });
 }
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
@@ -97,7 +97,7 @@ test("a month calculated afterwards is saved and listed in the one window", asyn
     await dropOnSlot(session, "orders", orders);
     await dropOnSlot(session, "transactions", payments);
     await clickButton("Calculate net profit");
-    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog", 20000);
+    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
     await clickButton("Skip for now");
     await waitFor(async () => (await heading()) === "August 2026", "the dashboard");
     await clickButton("Upload reports");

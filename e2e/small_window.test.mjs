@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { dragFiles, output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
+import { WAIT_MS, dragFiles, output, saveSampleMonth, startProgram, waitFor } from "./session.mjs";
 
 const CODES = [
     "WM-MOISTURISER-200ML-WHT",
@@ -45,13 +45,13 @@ async function shot(name, scope) {
 
 async function open(name) {
     const button = await browser.$("aside").$(`button=${name}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { spawnSync, execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { dragFiles, output, program, startProgram, waitFor, windowId } from "./session.mjs";
+import { WAIT_MS, dragFiles, output, program, startProgram, waitFor, windowId } from "./session.mjs";
 
 let session;
 let browser;
@@ -24,7 +24,7 @@ test("without a display the program fails to set up, with status 101", () => {
   const env = { ...process.env, XDG_DATA_HOME: path.join(session.scratch, "no-display") };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const run = spawnSync(program, [], { env, encoding: "utf8", timeout: 10000 });
+  const run = spawnSync(program, [], { env, encoding: "utf8", timeout: WAIT_MS });
   assert.equal(run.status, 101);
   assert.equal(run.stderr, "Failed to setup app: cannot open display: DISPLAY is not set\n");
 });
@@ -50,17 +50,28 @@ test("a command goes through the bridge and back", async () => {
     type: "string",
     message: "Command plugin:process|exit not allowed by ACL",
   });
-  // an event reaches its listener, and no longer once the listener has ended
+  // an event reaches its listener, and no longer once the listener has ended: events arrive in
+  // the order they were sent, so once a later "pong" has arrived, no "ping" is still on its way
   const heard = await browser.executeAsync((done) => {
     const bridge = window.__ZENTALLY__;
     const got = [];
-    bridge.listen("ping", (e) => got.push(e)).then(
-      async (stop) => {
+    const until = (check) =>
+      new Promise((r) => {
+        const look = () => (check() ? r() : setTimeout(look, 20));
+        look();
+      });
+    let pongs = 0;
+    Promise.all([
+      bridge.listen("ping", (e) => got.push(e)),
+      bridge.listen("pong", () => pongs++),
+    ]).then(
+      async ([stop]) => {
         await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 1 } });
-        await new Promise((r) => setTimeout(r, 100));
+        await until(() => got.length > 0);
         await stop();
         await bridge.invoke("plugin:event|emit", { event: "ping", payload: { n: 2 } });
-        await new Promise((r) => setTimeout(r, 100));
+        await bridge.invoke("plugin:event|emit", { event: "pong", payload: null });
+        await until(() => pongs > 0);
         done(got);
       },
       (e) => done(String(e)),
@@ -119,10 +130,16 @@ test("a reloaded page hears nothing meant for the listeners of the one before", 
     const got = [];
     // every callback id an old listener could still name now belongs to this page
     for (let i = 0; i < 50; i++) bridge.transformCallback((e) => got.push(e));
-    bridge.listen("ping", (e) => got.push(e)).then(async () => {
+    // events arrive in the order they were sent: once the "pong" is here, every "ping" is too
+    let ponged = false;
+    Promise.all([
+      bridge.listen("ping", (e) => got.push(e)),
+      bridge.listen("pong", () => (ponged = true)),
+    ]).then(async () => {
       await bridge.invoke("plugin:event|emit", { event: "ping", payload: null });
-      await new Promise((r) => setTimeout(r, 150));
-      done(got.length);
+      await bridge.invoke("plugin:event|emit", { event: "pong", payload: null });
+      const look = () => (ponged ? done(got.length) : setTimeout(look, 20));
+      look();
     });
   });
   assert.equal(heard, 1);
@@ -165,7 +182,9 @@ test("the page cannot leave its origin or run inline script", async () => {
     const script = document.createElement("script");
     script.textContent = "document.documentElement.dataset.inline = 'ran'";
     document.head.append(script);
-    setTimeout(() => done(document.documentElement.dataset.inline ?? "no report"), 1000);
+    // an inline script that is allowed runs as it is added; a refused one is reported soon after
+    if (document.documentElement.dataset.inline) done(document.documentElement.dataset.inline);
+    else setTimeout(() => done("no report"), 20000);
   });
   assert.match(inline, /^script-src/);
 });

@@ -11,6 +11,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
+    WAIT_MS,
     dropOnSlot,
     output,
     program,
@@ -118,13 +119,13 @@ after(async () => {
 
 async function open(name) {
     const button = await browser.$("aside").$(`button=${name}`);
-    await button.waitForClickable({ timeout: 10000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
 async function clickButton(text) {
     const button = await browser.$(`button=${text}`);
-    await button.waitForClickable({ timeout: 30000 });
+    await button.waitForClickable({ timeout: WAIT_MS });
     await button.click();
 }
 
@@ -193,7 +194,7 @@ async function tabPastTheEdge(id) {
 }
 
 test("Calculate: the cost dialog counts 5,000 SKUs, Tab walks past its edge, and Skip for now saves nothing", async () => {
-    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog", 60000);
+    await waitFor(() => browser.$("#cost-entry-title").isExisting(), "the cost dialog");
     const start = await tableState("Total CP");
     assert.equal(start.count, "5001");
     assert.equal(start.first, 0);

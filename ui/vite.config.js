@@ -30,6 +30,10 @@ export default defineConfig({
     exclude: ["node_modules/**", "dist/**"],
     setupFiles: ["./test/setup.js"],
     restoreMocks: true,
+    // Vitest's own limits (5 s a test, 10 s a hook) fail the big-table tests, which take about 2 s
+    // on an idle machine, when the machine is busy. These limits only end a test that hangs.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     // Pure modules are tested under Node; components (.jsx tests) in a simulated document.
     projects: [
       { extends: true, test: { name: "modules", environment: "node", include: ["**/*.test.js"] } },

@@ -8,5 +8,7 @@ if [ ! -x build/zentally ]; then
   exit 1
 fi
 [ -d e2e/node_modules ] || (cd e2e && npm ci --no-audit --no-fund)
-ZT_PROGRAM="$PWD/build/zentally" timeout 360 \
+# The whole suite takes about four minutes on an idle machine and several times that on a busy
+# one; the limit only ends a run that hangs.
+ZT_PROGRAM="$PWD/build/zentally" timeout 1800 \
   xvfb-run -a -s "-screen 0 1920x1080x24" npm --prefix e2e test

@@ -16,7 +16,7 @@ inline constexpr std::string_view database_url = "sqlite:sku_costs.db";
 
 std::string_view program_config_json();
 
-// The five migrations, in version order.
+// The migrations of config/migrations/, embedded at build time, in version order.
 std::vector<platform::sql::Migration> program_migrations();
 
 // Which host the plugins serve: the window shows dialogs and opens links on the desktop; the

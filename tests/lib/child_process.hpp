@@ -21,6 +21,11 @@
 
 namespace zt::testing {
 
+// How long a test waits for an answer that is due at once. A host that hangs still fails the test,
+// but a machine under heavy load (16 and more on 8 cores) that starts the host or reads a file
+// many times slower than an idle one does not.
+inline constexpr int answer_budget_ms = 60000;
+
 inline std::string headless_binary() {
     return std::string(ZT_BINARY_DIR) + "/zentally-headless";
 }
@@ -88,7 +93,8 @@ public:
         }
     }
 
-    // The same, but false when no whole line came within `timeout_ms`.
+    // The same, but false when no whole line came within `timeout_ms` (`answer_budget_ms` for an
+    // answer that is due at once).
     bool read_line_within(std::string& line, int timeout_ms) {
         line.clear();
         for (;;) {

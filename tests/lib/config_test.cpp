@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <regex>
+#include <string>
+#include <vector>
 
+#include "../platform/sql_support.hpp"
 #include "lib/program_setup.hpp"
 #include "platform/plugins/sql/sql.hpp"
 
@@ -13,13 +17,9 @@ namespace zt {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::sql::testing::read_bytes;
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const fs::path migrations_folder = fs::path(ZT_SOURCE_DIR) / "config" / "migrations";
 
 struct MigrationText {
     std::int64_t version;
@@ -49,24 +49,57 @@ const MigrationText migration_texts[] = {
      "029547a55a1dd097c88d50c3b57dafbed3f53b72d526def5"},
 };
 
-// A checkout that turned line endings or added a final line break would make every existing
-// database refuse to open.
+// The one deliberate pin of the migration texts: a checkout that turned line endings or added a
+// final line break would make every existing database refuse to open. A new migration adds its
+// line here; an applied one never changes.
 TEST(BuiltinMigrations, TextsAreByteExactOnDiskAndInTheProgram) {
     auto embedded = program_migrations();
-    ASSERT_EQ(embedded.size(), std::size(migration_texts));
-    const char* descriptions[] = {"create_sku_costs_table",  "create_reports_table",
-                                  "add_sku_cost_components", "create_workspaces_table",
-                                  "scope_data_to_workspace", "index_saved_reports_by_time"};
+    EXPECT_EQ(embedded.size(), std::size(migration_texts));
     for (std::size_t i = 0; i < std::size(migration_texts); ++i) {
         const MigrationText& m = migration_texts[i];
         SCOPED_TRACE(m.file);
-        std::string on_disk =
-            read_bytes(fs::path(ZT_SOURCE_DIR) / "config" / "migrations" / m.file);
+        std::string on_disk = read_bytes(migrations_folder / m.file);
         EXPECT_EQ(on_disk.size(), m.bytes);
         EXPECT_EQ(platform::sql::to_hex(platform::sql::sha384(on_disk)), m.sha384);
+        ASSERT_LT(i, embedded.size()) << "the program does not embed " << m.file;
         EXPECT_EQ(embedded[i].version, m.version);
-        EXPECT_EQ(embedded[i].description, descriptions[i]);
+        const std::string file = m.file;
+        EXPECT_EQ(file.substr(file.find('_') + 1), embedded[i].description + ".sql");
         EXPECT_EQ(embedded[i].sql, on_disk);
+    }
+}
+
+// The folder holds versions 1, 2, 3, … with no gap, each file holds statements, and the program
+// embeds exactly these files: a migration file that went missing or was left empty fails here.
+TEST(BuiltinMigrations, EveryVersionHasItsFileWithStatementsAndTheProgramEmbedsThem) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(migrations_folder)) {
+        if (entry.path().extension() == ".sql") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no migration in " << migrations_folder;
+
+    auto embedded = program_migrations();
+    const std::regex name("([0-9]+)_(.+)\\.sql");
+    for (std::size_t i = 0; i < std::max(files.size(), embedded.size()); ++i) {
+        const std::int64_t version = static_cast<std::int64_t>(i) + 1;
+        SCOPED_TRACE(version);
+        ASSERT_LT(i, files.size()) << "the program embeds migration " << embedded[i].version
+                                   << " but the folder has no file for it: configure again";
+        const std::string file = files[i].filename().string();
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(file, parts, name))
+            << file << " is not named <version>_<description>.sql";
+        ASSERT_EQ(std::stoll(parts[1].str()), version)
+            << "the file of migration " << version << " is missing: the next file is " << file;
+        const std::string text = read_bytes(files[i]);
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(),
+                                [](unsigned char c) { return std::isspace(c) == 0; }))
+            << file << " is empty";
+        ASSERT_LT(i, embedded.size()) << file << " is not in the program: configure again";
+        EXPECT_EQ(embedded[i].version, version);
+        EXPECT_EQ(embedded[i].description, parts[2].str());
+        EXPECT_EQ(embedded[i].sql, text);
     }
 }
 
@@ -167,15 +200,23 @@ TEST(PermissionList, AllowsThePagesCommandsAndRefusesTheRest) {
         router.add_plugin(std::move(p));
     }
     const char* allowed[] = {
-        "plugin:app|version",     "plugin:event|listen",
-        "plugin:event|unlisten",  "plugin:sql|load",
-        "plugin:sql|execute",     "plugin:sql|select",
-        "plugin:sql|read_only",   "plugin:sql|close",
+        "plugin:app|version",
+        "plugin:event|listen",
+        "plugin:event|unlisten",
+        "plugin:sql|load",
+        "plugin:sql|execute",
+        "plugin:sql|select",
+        "plugin:sql|read_only",
+        "plugin:sql|close",
         "plugin:dialog|open",
-        "plugin:dialog|save",     "plugin:dialog|message",
-        "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-        "plugin:updater|check",   "plugin:updater|download",
-        "plugin:updater|install", "plugin:updater|download_and_install",
+        "plugin:dialog|save",
+        "plugin:dialog|message",
+        "plugin:opener|open_url",
+        "plugin:opener|reveal_item_in_dir",
+        "plugin:updater|check",
+        "plugin:updater|download",
+        "plugin:updater|install",
+        "plugin:updater|download_and_install",
         "plugin:process|restart",
     };
     const char* refused[] = {

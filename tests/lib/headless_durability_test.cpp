@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "../platform/sql_support.hpp"
 #include "child_process.hpp"
 
 namespace zt::testing {
@@ -248,7 +249,7 @@ TEST(HeadlessDurability, HostsLoadingANewDatabaseAtOnceAllSucceed) {
             },
             &counts, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(counts, "1,2,3,4,5,6 / 1");
+        EXPECT_EQ(counts, platform::sql::testing::applied_versions() + " / 1");
         fs::remove_all(root);
     }
 }

@@ -65,25 +65,26 @@ std::vector<Case> reading_cases(const std::string& path, const std::string& reas
     };
 }
 
-// Sends each case to the host and expects its refusal within a second.
+// Sends each case to the host and expects its refusal (a host that waited on the path's other end,
+// or read a device without end, would never answer).
 void expect_refusals(testing::Child& child, const std::vector<Case>& cases, int& id) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         const nlohmann::json request = {{"id", id}, {"cmd", c.command}, {"args", c.args}};
         ASSERT_TRUE(child.send(request.dump()));
         std::string line;
-        ASSERT_TRUE(child.read_line_within(line, 1000)) << "no answer within a second";
+        ASSERT_TRUE(child.read_line_within(line, testing::answer_budget_ms)) << "no answer";
         const nlohmann::json expected = {{"id", id}, {"ok", false}, {"error", c.error}};
         EXPECT_EQ(nlohmann::json::parse(line), expected);
         ++id;
     }
 }
 
-// The host's start-up is not what is timed: the first answer may take as long as it needs.
+// The host is up and answering before the cases are sent.
 void warm_up(testing::Child& child) {
     ASSERT_TRUE(child.send(R"({"id": "warm-up", "cmd": "no_such_command", "args": {}})"));
     std::string line;
-    ASSERT_TRUE(child.read_line_within(line, 30000));
+    ASSERT_TRUE(child.read_line_within(line, testing::answer_budget_ms));
 }
 
 // Still serving: a real report is previewed as before.
@@ -94,7 +95,7 @@ void expect_still_serving(testing::Child& child, int id) {
         {"args", {{"path", source_file("parser/month_with_edge_rows/orders.txt")}}}};
     ASSERT_TRUE(child.send(request.dump()));
     std::string line;
-    ASSERT_TRUE(child.read_line_within(line, 5000));
+    ASSERT_TRUE(child.read_line_within(line, testing::answer_budget_ms));
     const nlohmann::json answer = nlohmann::json::parse(line);
     EXPECT_EQ(answer["ok"], true);
     EXPECT_EQ(answer["value"]["rows"], 11);

@@ -171,7 +171,7 @@ TEST_F(SingleInstance, TheHeadlessHostIsNotHeldOffByAWindowOnItsFolder) {
     ASSERT_TRUE(
         headless.send(R"({"id":1,"cmd":"plugin:sql|load","args":{"db":"sqlite:sku_costs.db"}})"));
     std::string answer;
-    ASSERT_TRUE(headless.read_line_within(answer, 30000));
+    ASSERT_TRUE(headless.read_line_within(answer, zt::testing::answer_budget_ms));
     EXPECT_EQ(answer, R"({"id":1,"ok":true,"value":"sqlite:sku_costs.db"})");
     headless.close_input();
     EXPECT_EQ(headless.wait(), 0);

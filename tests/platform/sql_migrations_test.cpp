@@ -37,9 +37,10 @@ TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAll) {
     EXPECT_EQ(loaded.text, "\"sqlite:sku_costs.db\"");
     EXPECT_TRUE(fs::exists(db_file()));
 
-    EXPECT_EQ(select(store, count_tables),
-              Json::parse(R"([{"workspaces":1,"sku_costs":0,"reports":0,"sku_costs_pre":0,
-                              "reports_pre":0,"applied":6}])"));
+    Json tables = Json::parse(R"([{"workspaces":1,"sku_costs":0,"reports":0,"sku_costs_pre":0,
+                                   "reports_pre":0}])");
+    tables[0]["applied"] = migration_count;
+    EXPECT_EQ(select(store, count_tables), tables);
     Json first = select(store,
                         "SELECT id, name, gstin, archived, created_at IS NOT NULL AS dated "
                         "FROM workspaces");
@@ -51,7 +52,6 @@ TEST_F(SqlMigrations, FreshLoadCreatesTheFolderAndAppliesAll) {
                           "execution_time >= 0 AS timed FROM schema_migrations ORDER BY version");
     auto migrations = program_migrations();
     ASSERT_EQ(applied.size(), migrations.size());
-    ASSERT_EQ(migrations.size(), 6u);
     for (std::size_t i = 0; i < migrations.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(applied[i]["version"], migrations[i].version);
@@ -119,7 +119,7 @@ TEST_F(SqlMigrations, UpgradeFromVersionTwoKeepsTheData) {
     EXPECT_EQ(select(store, "SELECT count(*) AS n FROM sku_costs_pre_workspaces"),
               Json::parse(R"([{"n":2}])"));
     EXPECT_EQ(select(store, "SELECT group_concat(version) AS v FROM schema_migrations"),
-              Json::parse(R"([{"v":"1,2,3,4,5,6"}])"));
+              (Json{{{"v", applied_versions()}}}));
 }
 
 // The saved-report list and the newest report's id come from an index alone: in the table, the
@@ -260,7 +260,7 @@ TEST_F(SqlMigrations, SecondLoadAnswersTheUrlWithoutMigrating) {
     Answer again = store.load(url);
     ASSERT_TRUE(again.ok) << again.text;
     EXPECT_EQ(select(store, "SELECT count(*) AS n FROM schema_migrations"),
-              Json::parse(R"([{"n":6}])"));
+              (Json{{{"n", migration_count}}}));
     EXPECT_EQ(store.close(std::string("sqlite:other.db")).text,
               "database sqlite:other.db not loaded");
 }

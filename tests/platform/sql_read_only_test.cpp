@@ -32,7 +32,7 @@ protected:
     }
 
     // A session that saves `sku` and closes as the program does when its window closes.
-    void saved_session(const std::string& sku, int up_to = 6) {
+    void saved_session(const std::string& sku, std::size_t up_to = migration_count) {
         SqlStore store(options(program_migrations(up_to)));
         ASSERT_TRUE(store.load(url).ok);
         ASSERT_TRUE(store.execute(url, save_cost, Json::array({sku, 180})).ok);
@@ -140,7 +140,7 @@ TEST_F(SqlReadOnly, WhatCannotBeReadOrMigratedFailsTheLoadInPlainWords) {
          " is read-only, so nothing can be saved. To save again, make the folder and the files "
          "in it writable, then restart the app."},
         {"a database of an older version, which would need migrating",
-         [&] { saved_session("KT-STEEL-1L", 5); },
+         [&] { saved_session("KT-STEEL-1L", migration_count - 1); },
          " is read-only, so the saved data in it cannot be brought up to date for this version "
          "of the app, and cannot be shown. Make the folder and the files in it writable, then "
          "restart the app."},
@@ -160,12 +160,13 @@ TEST_F(SqlReadOnly, WhatCannotBeReadOrMigratedFailsTheLoadInPlainWords) {
              ASSERT_TRUE(newer
                              .execute(url,
                                       "INSERT INTO schema_migrations (version, description, "
-                                      "success, checksum, execution_time) VALUES (7, 'later', "
+                                      "success, checksum, execution_time) VALUES ($1, 'later', "
                                       "TRUE, x'00', 1)",
-                                      Json::array())
+                                      Json::array({latest_version() + 1}))
                              .ok);
          },
-         "migration 7 was previously applied but is missing in the resolved migrations"},
+         "migration " + std::to_string(latest_version() + 1) +
+             " was previously applied but is missing in the resolved migrations"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,8 @@ TEST(ProcessRestart, HeadlessHostStartsAgainWithItsDatabaseClosed) {
     headless.send({{"id", 2}, {"cmd", "plugin:process|restart"}, {"args", Json::object()}});
     // The request has been read once the pools are closed; only then is the next line written,
     // so that it can only reach the started program.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A budget that a machine under heavy load meets; the loop ends as soon as the file is closed.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (holds_file(headless.pid(), "sku_costs.db")) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the database stayed open";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

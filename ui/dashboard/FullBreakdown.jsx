@@ -100,14 +100,14 @@ const MultiSkuOrderRow = memo(function MultiSkuOrderRow({ order, index, measureR
   );
 });
 
-// Every order of the list, drawn a window at a time in a box of its own. The rows hold no control,
-// so the box itself takes focus, for the keyboard to scroll it.
+// Every order of the list, drawn a window at a time in a box of its own.
 function MultiSkuRows({ orders }) {
   const { scrollRef, headRef, spans, measureRow, focusProps } = useWindowedRows({
     items: orders,
     keyOf: orderIdOf,
     estimateSize: estimateOrderRow,
   });
+  // Its rows hold nothing to focus, so the box takes the focus itself and the keyboard scrolls it.
   return (
     <div
       ref={scrollRef}

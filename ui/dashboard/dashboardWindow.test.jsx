@@ -117,6 +117,8 @@ describe("Multi-SKU orders with many orders", () => {
     expect(screen.getByText("3,000 orders contained more than one SKU.")).not.toBeNull();
     const table = document.querySelector("table");
     expect(table.getAttribute("aria-rowcount")).toBe("3001");
+    // no row holds anything to focus, so Tab reaches the box to scroll it
+    expect(table.parentElement.tabIndex).toBe(0);
     expect(drawn(table)[0]).toEqual([0, 2]);
     expect(drawn(table).length).toBeLessThan(20);
     scrollTo(table, 106 * 2999);

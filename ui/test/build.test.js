@@ -10,7 +10,8 @@ const outDir = mkdtempSync(path.join(tmpdir(), "zentally-page-"));
 
 afterAll(() => rmSync(outDir, { recursive: true, force: true }));
 
-// The program embeds every built file, and exactly these four.
+// The program embeds every built file, and exactly these four. A build takes about 10 s on an
+// idle machine and over a minute on a busy one; the limit only ends one that hangs.
 test("the build writes index.html, the icon, one script and one stylesheet", async () => {
   await build({ root, logLevel: "silent", build: { outDir, emptyOutDir: true } });
   const files = readdirSync(outDir, { recursive: true, withFileTypes: true })
@@ -29,4 +30,4 @@ test("the build writes index.html, the icon, one script and one stylesheet", asy
   const index = readFileSync(path.join(outDir, "index.html"), "utf8");
   expect(index).toContain("<title>Zentally</title>");
   for (const asset of assets) expect(index).toContain(`/${asset}`);
-}, 60_000);
+}, 300_000);
