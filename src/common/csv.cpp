@@ -83,8 +83,11 @@ struct Parsed {
     // one that never closes).
     const char* open_quote = nullptr;
     bool too_many_fields = false;
-    // A field opened a quote that made no quoted field, and was read as text.
+    // A field opened a quote that made no quoted field, and was read as text (or as wrapped).
     bool quotes_as_text = false;
+    bool wrapped = false;
+    // Read as text and as wrapped, the record is longer than the header or shorter.
+    bool unclear = false;
 };
 
 // Room for the fields of one record as the block parser finds them.
@@ -393,6 +396,7 @@ struct CsvReader::State {
                 bool doubled = false;
                 bool crossed = false;
                 std::size_t delimiters = 0;
+                bool delimiter_on_line = false;  // one before any line break
                 for (;;) {
                     q = find_stop(q, end, d, true);
                     // Still open past the limit: refused, as a file read in chunks must be.
@@ -423,6 +427,7 @@ struct CsvReader::State {
                     }
                     if (*q == d) {
                         ++delimiters;
+                        delimiter_on_line = delimiter_on_line || !crossed;
                     } else {
                         if (!reading.across_lines) break;
                         crossed = true;
@@ -435,14 +440,16 @@ struct CsvReader::State {
                     out.line_breaks_inside = out.line_breaks_inside || crossed;
                     add_field(record, field_start, p, !doubled);
                 } else {
-                    // Not a quoted field: its quotes are text.
+                    // Not a quoted field: its quotes are text. Only where the quoted reading
+                    // held a delimiter could the field have been meant wrapped.
                     out.quotes_as_text = true;
                     const char* wrapping = nullptr;
-                    if (reading.wrapped &&
+                    if (reading.wrapped && delimiter_on_line &&
                         find_wrapping_quote(field_start, wrapping) == Bytewise::need_more) {
                         return Bytewise::need_more;
                     }
                     if (wrapping != nullptr) {
+                        out.wrapped = true;
                         record.fields.emplace_back(
                             field_start + 1, static_cast<std::size_t>(wrapping - field_start - 1));
                         p = wrapping + 1;
@@ -485,8 +492,9 @@ struct CsvReader::State {
     // The record at `pos` byte by byte. After the header, a record that a quoted field running
     // past a line end makes longer than the header is read again with every quoted field kept
     // within its line; one whose quotes read as text make it longer than the header is read
-    // again with such fields read as wrapped, kept when that gives the header's length.
-    Bytewise parse_record_bytewise(CsvRecord& record, Parsed& out) {
+    // again with such fields read as wrapped, kept when that gives the header's length, and
+    // unclear when it changes the fields but not to that length.
+    [[gnu::noinline]] Bytewise parse_record_bytewise(CsvRecord& record, Parsed& out) {
         Reading reading;
         out = Parsed{};
         if (parse_bytewise(record, out, reading) == Bytewise::need_more) return Bytewise::need_more;
@@ -507,11 +515,16 @@ struct CsvReader::State {
             if (parse_bytewise(record, second, wrapped) == Bytewise::need_more) {
                 return Bytewise::need_more;
             }
-            if (second.too_many_fields || record.fields.size() != header_fields) {
-                out = Parsed{};
-                return parse_bytewise(record, out, reading);
+            // No field could be read as wrapped: the text reading is the only one.
+            if (!second.wrapped || record.fields.size() == header_fields) {
+                out = second;
+                return Bytewise::complete;
             }
-            out = second;
+            // Two readings, neither of the header's length.
+            out = Parsed{};
+            const Bytewise again = parse_bytewise(record, out, reading);
+            out.unclear = true;
+            return again;
         }
         return Bytewise::complete;
     }
@@ -616,9 +629,8 @@ struct CsvReader::State {
                 record.fields.clear();
                 return fail(std::string(kCsvInvalidUtf8));
             }
-            // Quotes read as text and still more fields than the header: which field is which
-            // cannot be told.
-            if (parsed.quotes_as_text && record.fields.size() > header_fields) [[unlikely]] {
+            // Which field is which cannot be told.
+            if (parsed.unclear) [[unlikely]] {
                 record.fields.clear();
                 return fail(csv_unclear_quotes_text(name, record.position.line));
             }

@@ -9,10 +9,11 @@
 // in a field is an ordinary character. The first record is the header row: after it, a quoted
 // field running past a line end that would make its record longer than the header, or that holds
 // as many delimiters as a row of the header, has taken in rows of their own, so its quotes are
-// text too, and where quotes read as text make a record longer than the header, a field that
-// opened a quote runs instead to the first quote on its line that stands before the delimiter or
-// the line end (the text between, as written), if that gives the header's length; otherwise that
-// record fails. A record too long to hold fails the read. A UTF-8 byte-order mark at the very start
+// text too. Where quotes read as text make a record longer than the header, a field whose quoted
+// reading held a delimiter runs instead to the first quote on its line that stands before the
+// delimiter or the line end (the text between, as written), if that gives the header's length;
+// where there is such a quote but the length is still not the header's, that record fails. A
+// record too long to hold fails the read. A UTF-8 byte-order mark at the very start
 // is skipped, lines without any byte are skipped, fields are not trimmed and records may have any
 // number of fields.
 
@@ -94,7 +95,7 @@ public:
 
     // Reads the next record into `record`: true when a record was read, false at the end of the
     // input. Fails with kCsvInvalidUtf8 for a record that is not well-formed UTF-8, and with
-    // `csv_unclear_quotes_text` for one whose quotes leave it longer than the header; that record
+    // `csv_unclear_quotes_text` for one whose quotes leave its fields unclear; that record
     // is consumed, `record.position` tells where it started and the next call goes on after
     // it, so a caller may skip it or stop. Fails with the operating system's text when the file
     // cannot be read; every later call then answers false. Fails with `csv_unclosed_quote_text`

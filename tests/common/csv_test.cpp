@@ -76,6 +76,7 @@ struct RuleRecord {
     char terminator = 0;
     bool crossed = false;
     bool quotes_as_text = false;
+    bool wrapped = false;
 };
 
 RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size_t header,
@@ -96,6 +97,7 @@ RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size
             bool closed = false;
             bool crossed = false;
             std::size_t delimiters = 0;
+            bool delimiter_on_line = false;
             while (k < in.size()) {
                 if (in[k] == '"') {
                     if (k + 1 < in.size() && in[k + 1] == '"') {
@@ -106,7 +108,10 @@ RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size
                     closed = ends_field(k + 1);
                     break;
                 }
-                if (in[k] == d) ++delimiters;
+                if (in[k] == d) {
+                    ++delimiters;
+                    if (!crossed) delimiter_on_line = true;
+                }
                 if (is_break(in[k])) {
                     if (!across_lines) break;
                     crossed = true;
@@ -122,13 +127,15 @@ RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size
             } else {
                 r.quotes_as_text = true;
                 std::optional<std::size_t> wrap;
-                for (std::size_t w = i + 1; wrapped && w < in.size() && !is_break(in[w]); ++w) {
+                for (std::size_t w = i + 1;
+                     wrapped && delimiter_on_line && w < in.size() && !is_break(in[w]); ++w) {
                     if (in[w] == '"' && ends_field(w + 1)) {
                         wrap = w;
                         break;
                     }
                 }
                 if (wrap) {
+                    r.wrapped = true;
                     f = std::string(in.substr(i + 1, *wrap - i - 1));
                     i = *wrap + 1;
                 } else {
@@ -172,6 +179,7 @@ std::vector<Read> reference_read(std::string_view in, char d) {
         r.byte = i;
         const std::size_t start = i;
         RuleRecord got = rule_record(in, start, d, header, true, false);
+        bool unclear = false;
         if (header != 0) {
             bool across_lines = true;
             if (got.crossed && got.fields.size() > header) {
@@ -180,10 +188,13 @@ std::vector<Read> reference_read(std::string_view in, char d) {
             }
             if (got.quotes_as_text && got.fields.size() > header) {
                 RuleRecord wrapped = rule_record(in, start, d, header, across_lines, true);
-                if (wrapped.fields.size() == header) got = wrapped;
+                if (!wrapped.wrapped || wrapped.fields.size() == header) {
+                    got = wrapped;
+                } else {
+                    unclear = true;
+                }
             }
         }
-        const bool unclear = header != 0 && got.quotes_as_text && got.fields.size() > header;
         if (header == 0) header = got.fields.size();
         r.fields = got.fields;
         i = got.terminator != 0 ? got.end + 1 : got.end;
@@ -330,6 +341,11 @@ TEST(CsvReader, QuotesThatOpenNoQuotedFieldAreText) {
         {"closed on the next line, longer than the header",
          head + "1\tA\t\"2\n3\"\tB\t1\n",
          {rec({"id", "name", "qty"}), rec({"1", "A", "\"2"}), rec({"3\"", "B", "1"})}},
+        // A record longer than the header stays so: the quoted reading held no tab, so the
+        // field can only be text.
+        {"in a record longer than the header",
+         head + "1\t\"Trendy\" Home\t2\textra\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"Trendy\" Home", "2", "extra"})}},
         // A quoted line break that leaves the record as long as the header reads as today.
         {"a quoted line break",
          head + "1\t\"Pillow\n(Pack)\"\t2\n",
