@@ -216,7 +216,8 @@ std::vector<Read> reference_read(std::string_view in, char d) {
     return out;
 }
 
-// Runs `body` once per block parser the processor has (the portable one always).
+// Runs `body` once per block parser the processor has (the portable one always), and once with
+// the byte-wise parser alone.
 template <class Body>
 void for_each_block_parser(Body body) {
     const bool wide = detail::csv_wide_blocks;
@@ -227,6 +228,10 @@ void for_each_block_parser(Body body) {
         body();
     }
     detail::csv_wide_blocks = wide;
+    SCOPED_TRACE("byte-wise alone");
+    detail::csv_byte_wise_only = true;
+    body();
+    detail::csv_byte_wise_only = false;
 }
 
 // Reads `text` over memory and from a file with many chunk sizes; every way must give
