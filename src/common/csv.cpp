@@ -38,6 +38,9 @@ namespace {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
+// After the header, the most CR and LF bytes a quoted field may hold.
+constexpr std::size_t kMostLineBreakBytesQuoted = 128;
+
 // Bits [from, to) of a 64-bit mask, 0 <= from <= to <= 64.
 constexpr std::uint64_t bit_range(unsigned from, unsigned to) {
     const std::uint64_t below_to = to >= 64 ? kAll : (std::uint64_t{1} << to) - 1;
@@ -383,6 +386,10 @@ struct CsvReader::State {
         // has taken in a row of its own.
         const std::size_t row_delimiters =
             header_fields >= 2 ? header_fields - 1 : static_cast<std::size_t>(-1);
+        // Nor is a field of more lines than this one: without the bound, lines that open a
+        // quote each and hold no delimiter would each be read on to the end of the input.
+        const std::size_t most_break_bytes =
+            header_fields != 0 ? kMostLineBreakBytesQuoted : static_cast<std::size_t>(-1);
         for (;;) {
             if (p == end) {
                 if (!eof) return Bytewise::need_more;
@@ -396,6 +403,7 @@ struct CsvReader::State {
                 bool doubled = false;
                 bool crossed = false;
                 std::size_t delimiters = 0;
+                std::size_t break_bytes = 0;
                 bool delimiter_on_line = false;  // one before any line break
                 for (;;) {
                     q = find_stop(q, end, d, true);
@@ -429,7 +437,7 @@ struct CsvReader::State {
                         ++delimiters;
                         delimiter_on_line = delimiter_on_line || !crossed;
                     } else {
-                        if (!reading.across_lines) break;
+                        if (!reading.across_lines || ++break_bytes > most_break_bytes) break;
                         crossed = true;
                     }
                     if (crossed && delimiters >= row_delimiters) break;

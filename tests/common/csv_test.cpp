@@ -97,6 +97,7 @@ RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size
             bool closed = false;
             bool crossed = false;
             std::size_t delimiters = 0;
+            std::size_t break_bytes = 0;
             bool delimiter_on_line = false;
             while (k < in.size()) {
                 if (in[k] == '"') {
@@ -113,7 +114,7 @@ RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size
                     if (!crossed) delimiter_on_line = true;
                 }
                 if (is_break(in[k])) {
-                    if (!across_lines) break;
+                    if (!across_lines || (header != 0 && ++break_bytes > 128)) break;
                     crossed = true;
                 }
                 // A row's worth of delimiters past a line end: rows taken in.
@@ -351,6 +352,13 @@ TEST(CsvReader, QuotesThatOpenNoQuotedFieldAreText) {
         {"in a record longer than the header",
          head + "1\t\"Trendy\" Home\t2\textra\n",
          {rec({"id", "name", "qty"}), rec({"1", "\"Trendy\" Home", "2", "extra"})}},
+        // Nor does a field run on over more than 128 line-break bytes (64 lines with CR LF).
+        {"a quote never closed before many lines",
+         head + "1\t\"a" + std::string(129, '\n') + "x\"\t2\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"a"}), rec({"x\"", "2"})}},
+        {"a quoted field of 128 line breaks",
+         head + "1\t\"a" + std::string(128, '\n') + "x\"\t2\n",
+         {rec({"id", "name", "qty"}), rec({"1", "a" + std::string(128, '\n') + "x", "2"})}},
         // A quoted line break that leaves the record as long as the header reads as today.
         {"a quoted line break",
          head + "1\t\"Pillow\n(Pack)\"\t2\n",
