@@ -1,19 +1,19 @@
 #pragma once
 // Comma- and tab-separated text, read record by record.
 //
-// Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character
-// is '"' is quoted when a lone '"' closes it right before the delimiter, a line break or the end
-// of the input: it may hold delimiters, line breaks and '""' for one quote. Otherwise its quotes
-// are text, as some exports write them ('"Trendy" Home 12" x 18" Pillow', a quote never closed):
-// the field is its bytes as written up to the next delimiter or line break. A '"' anywhere else
-// in a field is an ordinary character. The first record is the header row: after it, a quoted
-// field running past a line end that would make its record longer than the header, or that holds
-// as many delimiters as a row of the header, has taken in rows of their own, so its quotes are
-// text too. Where quotes read as text make a record longer than the header, a field whose quoted
-// reading held a delimiter runs instead to the first quote on its line that stands before the
-// delimiter or the line end (the text between, as written), if that gives the header's length;
-// where there is such a quote but the length is still not the header's, that record fails. A
-// record too long to hold fails the read. A UTF-8 byte-order mark at the very start
+// Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character is
+// '"' is quoted when a lone '"' closes it right before the delimiter, a line break or the end of
+// the input: it may hold delimiters, line breaks and '""' for one quote. Otherwise its quotes are
+// text, as some exports write them ('"Trendy" Home 12" x 18" Pillow', a quote never closed): the
+// field is its bytes as written up to the next delimiter or line break. A '"' anywhere else in a
+// field is an ordinary character. The first record is the header row: after it, a quoted field
+// running past a line end that would make its record longer than the header, or that holds as many
+// delimiters as a row of the header or more than 128 CR and LF bytes, has taken in rows of their
+// own, so its quotes are text too. Where quotes read as text make a record longer than the header,
+// a field whose quoted reading held a delimiter runs instead to the first quote on its line that
+// stands before the delimiter or the line end (the text between, as written), if that gives the
+// header's length; where there is such a quote but the length is still not the header's, that
+// record fails. A record too long to hold fails the read. A UTF-8 byte-order mark at the very start
 // is skipped, lines without any byte are skipped, fields are not trimmed and records may have any
 // number of fields.
 
