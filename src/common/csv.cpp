@@ -32,10 +32,14 @@ bool detail::csv_wide_blocks = [] {
 #else
 bool detail::csv_wide_blocks = false;
 #endif
+bool detail::csv_byte_wise_only = false;
 
 namespace {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+// After the header, the most CR and LF bytes a quoted field may hold.
+constexpr std::size_t kMostLineBreakBytesQuoted = 128;
 
 // Bits [from, to) of a 64-bit mask, 0 <= from <= to <= 64.
 constexpr std::uint64_t bit_range(unsigned from, unsigned to) {
@@ -82,6 +86,11 @@ struct Parsed {
     // one that never closes).
     const char* open_quote = nullptr;
     bool too_many_fields = false;
+    // A field opened a quote that made no quoted field, and was read as text (or as wrapped).
+    bool quotes_as_text = false;
+    bool wrapped = false;
+    // Read as text and as wrapped, the record is longer than the header or shorter.
+    bool unclear = false;
 };
 
 // Room for the fields of one record as the block parser finds them.
@@ -110,13 +119,13 @@ namespace wide {
 #pragma GCC pop_options
 #endif
 
-// The first byte at or after p that is the delimiter or a line break (or, with `quotes`, a
-// quote or a line break); end when there is none.
+// The first byte at or after p that is the delimiter or a line break (with `quotes`, also a
+// quote); end when there is none.
 const char* find_stop(const char* p, const char* end, char delimiter, bool quotes) {
     const portable::Needles needles(delimiter);
     while (p < end) {
         const BlockMasks m = portable::block_masks(p, end, needles);
-        const std::uint64_t stops = (quotes ? m.quote : m.delimiter) | m.line_break;
+        const std::uint64_t stops = (quotes ? m.quote : 0) | m.delimiter | m.line_break;
         if (stops != 0) return p + __builtin_ctzll(stops);
         p += 64;
     }
@@ -180,6 +189,8 @@ struct CsvReader::State {
 
     std::uint64_t line = 1;
     std::uint64_t records = 0;
+    // The fields of the first record, the header row; 0 until it is read.
+    std::size_t header_fields = 0;
     bool pending_cr = false;  // the last byte consumed was a CR, so an LF next ends no line
 
     std::vector<Fixup> fixups;
@@ -290,6 +301,8 @@ struct CsvReader::State {
 
     // The record at `pos` by blocks of 64 bytes, false when it needs the byte-wise parser.
     bool parse_blocks(CsvRecord& record, Parsed& out) {
+        if (detail::csv_byte_wise_only) [[unlikely]]
+            return false;
         for (;;) {
             BlockWork w{block_fields.data(), block_fixups.data(), block_fields.size()};
 #if defined(ZT_CSV_HAS_WIDE)
@@ -314,8 +327,9 @@ struct CsvReader::State {
                 continue;
             }
             // A record that runs to the end of the input may end inside a quote; the byte-wise
-            // parser tells where it opened. Once per input at most.
-            if (out.terminator == 0) [[unlikely]]
+            // parser tells where it opened. Once per input at most. After the header, a quoted
+            // line break must also be checked against the header's length.
+            if (out.terminator == 0 || (out.line_breaks_inside && header_fields != 0)) [[unlikely]]
                 return false;
             if (w.count > max_fields) [[unlikely]] {
                 out.too_many_fields = true;
@@ -329,12 +343,53 @@ struct CsvReader::State {
 
     enum class Bytewise { complete, need_more };
 
+    // How the byte-wise parser reads the record.
+    struct Reading {
+        // A quoted field may run past a line end.
+        bool across_lines = true;
+        // A field whose quote opens no quoted field runs, within its line, to the first quote
+        // that stands before the delimiter or the line end, and is the text between as written;
+        // without such a quote, and otherwise, it is its bytes up to the delimiter or line end.
+        bool wrapped = false;
+    };
+
+    // The first quote after `from` on its line that stands right before the delimiter, a line
+    // break or the end of the input; null when there is none.
+    Bytewise find_wrapping_quote(const char* from, const char*& found) const {
+        found = nullptr;
+        const char* w = from + 1;
+        for (;;) {
+            w = find_stop(w, end, delimiter, true);
+            if (w == end) {
+                if (!eof) return Bytewise::need_more;
+                return Bytewise::complete;
+            }
+            if (*w == '\r' || *w == '\n') return Bytewise::complete;
+            if (*w == '"') {
+                if (w + 1 == end && !eof) return Bytewise::need_more;
+                if (w + 1 == end || w[1] == delimiter || w[1] == '\r' || w[1] == '\n') {
+                    found = w;
+                    return Bytewise::complete;
+                }
+            }
+            ++w;
+        }
+    }
+
     // The record at `pos` by the rules themselves, byte by byte between stops.
-    Bytewise parse_bytewise(CsvRecord& record, Parsed& out) {
+    Bytewise parse_bytewise(CsvRecord& record, Parsed& out, Reading reading) {
         record.fields.clear();
         fixups.clear();
         const char* p = pos;
         const char d = delimiter;
+        // A quoted field past a line end that holds as many delimiters as a row of the header
+        // has taken in a row of its own.
+        const std::size_t row_delimiters =
+            header_fields >= 2 ? header_fields - 1 : static_cast<std::size_t>(-1);
+        // Nor is a field of more lines than this one: without the bound, lines that open a
+        // quote each and hold no delimiter would each be read on to the end of the input.
+        const std::size_t most_break_bytes =
+            header_fields != 0 ? kMostLineBreakBytesQuoted : static_cast<std::size_t>(-1);
         for (;;) {
             if (p == end) {
                 if (!eof) return Bytewise::need_more;
@@ -342,16 +397,28 @@ struct CsvReader::State {
                 break;
             }
             const char* field_start = p;
-            bool plain = true;
             if (*p == '"') {
                 const char* q = p + 1;
                 bool closed = false;
+                bool doubled = false;
+                bool crossed = false;
+                std::size_t delimiters = 0;
+                std::size_t break_bytes = 0;
+                bool delimiter_on_line = false;  // one before any line break
                 for (;;) {
                     q = find_stop(q, end, d, true);
-                    if (q == end) {
+                    // Still open past the limit: refused, as a file read in chunks must be.
+                    if (static_cast<std::size_t>(q - pos) > max_record_bytes) [[unlikely]] {
                         out.open_quote = field_start;
-                        if (!eof) return Bytewise::need_more;
-                        break;
+                        out.raw_end = q;
+                        return Bytewise::complete;
+                    }
+                    if (q == end) {
+                        if (!eof) {
+                            out.open_quote = field_start;
+                            return Bytewise::need_more;
+                        }
+                        break;  // never closed
                     }
                     if (*q == '"') {
                         if (q + 1 == end && !eof) {
@@ -359,32 +426,55 @@ struct CsvReader::State {
                             return Bytewise::need_more;
                         }
                         if (q + 1 < end && q[1] == '"') {
-                            plain = false;
+                            doubled = true;
                             q += 2;
                             continue;
                         }
-                        closed = true;
+                        closed = q + 1 == end || q[1] == d || q[1] == '\r' || q[1] == '\n';
                         break;
                     }
-                    out.line_breaks_inside = true;
+                    if (*q == d) {
+                        ++delimiters;
+                        delimiter_on_line = delimiter_on_line || !crossed;
+                    } else {
+                        if (!reading.across_lines || ++break_bytes > most_break_bytes) break;
+                        crossed = true;
+                    }
+                    if (crossed && delimiters >= row_delimiters) break;
                     ++q;
                 }
                 if (closed) {
                     p = q + 1;
-                    const char* t = find_stop(p, end, d, false);
-                    if (t == end && !eof) return Bytewise::need_more;
-                    if (t != p) plain = false;
-                    p = t;
+                    out.line_breaks_inside = out.line_breaks_inside || crossed;
+                    add_field(record, field_start, p, !doubled);
                 } else {
-                    plain = false;  // a quote that never closes takes the rest of the input
-                    p = end;
+                    // Not a quoted field: its quotes are text. Only where the quoted reading
+                    // held a delimiter could the field have been meant wrapped.
+                    out.quotes_as_text = true;
+                    const char* wrapping = nullptr;
+                    if (reading.wrapped && delimiter_on_line &&
+                        find_wrapping_quote(field_start, wrapping) == Bytewise::need_more) {
+                        return Bytewise::need_more;
+                    }
+                    if (wrapping != nullptr) {
+                        out.wrapped = true;
+                        record.fields.emplace_back(
+                            field_start + 1, static_cast<std::size_t>(wrapping - field_start - 1));
+                        p = wrapping + 1;
+                    } else {
+                        const char* t = find_stop(field_start, end, d, false);
+                        if (t == end && !eof) return Bytewise::need_more;
+                        record.fields.emplace_back(field_start,
+                                                   static_cast<std::size_t>(t - field_start));
+                        p = t;
+                    }
                 }
             } else {
                 const char* t = find_stop(p, end, d, false);
                 if (t == end && !eof) return Bytewise::need_more;
                 p = t;
+                record.fields.emplace_back(field_start, static_cast<std::size_t>(p - field_start));
             }
-            add_field(record, field_start, p, plain);
             if (record.fields.size() > max_fields) {
                 out.too_many_fields = true;
                 return Bytewise::complete;
@@ -404,6 +494,46 @@ struct CsvReader::State {
         out.terminator = 0;
         out.next = end;
         out.non_ascii = true;
+        return Bytewise::complete;
+    }
+
+    // The record at `pos` byte by byte. After the header, a record that a quoted field running
+    // past a line end makes longer than the header is read again with every quoted field kept
+    // within its line; one whose quotes read as text make it longer than the header is read
+    // again with such fields read as wrapped, kept when that gives the header's length, and
+    // unclear when it changes the fields but not to that length.
+    [[gnu::noinline]] Bytewise parse_record_bytewise(CsvRecord& record, Parsed& out) {
+        Reading reading;
+        out = Parsed{};
+        if (parse_bytewise(record, out, reading) == Bytewise::need_more) return Bytewise::need_more;
+        if (header_fields == 0 || out.too_many_fields || out.open_quote != nullptr) {
+            return Bytewise::complete;
+        }
+        if (out.line_breaks_inside && record.fields.size() > header_fields) {
+            reading.across_lines = false;
+            out = Parsed{};
+            if (parse_bytewise(record, out, reading) == Bytewise::need_more) {
+                return Bytewise::need_more;
+            }
+        }
+        if (out.quotes_as_text && !out.too_many_fields && record.fields.size() > header_fields) {
+            Reading wrapped = reading;
+            wrapped.wrapped = true;
+            Parsed second;
+            if (parse_bytewise(record, second, wrapped) == Bytewise::need_more) {
+                return Bytewise::need_more;
+            }
+            // No field could be read as wrapped: the text reading is the only one.
+            if (!second.wrapped || record.fields.size() == header_fields) {
+                out = second;
+                return Bytewise::complete;
+            }
+            // Two readings, neither of the header's length.
+            out = Parsed{};
+            const Bytewise again = parse_bytewise(record, out, reading);
+            out.unclear = true;
+            return again;
+        }
         return Bytewise::complete;
     }
 
@@ -482,8 +612,7 @@ struct CsvReader::State {
             }
             Parsed parsed;
             if (!parse_blocks(record, parsed)) {
-                parsed = Parsed{};
-                if (parse_bytewise(record, parsed) == Bytewise::need_more) {
+                if (parse_record_bytewise(record, parsed) == Bytewise::need_more) {
                     // Past the limit and still not ended: refused before more is held.
                     if (static_cast<std::size_t>(end - pos) > max_record_bytes) [[unlikely]] {
                         return refuse(record, parsed);
@@ -498,6 +627,7 @@ struct CsvReader::State {
             }
             record.position = {line, base + static_cast<std::uint64_t>(pos - buffer), records};
             const std::string_view raw(pos, static_cast<std::size_t>(parsed.raw_end - pos));
+            if (records == 0) header_fields = record.fields.size();
             ++records;
             if (parsed.line_breaks_inside) line += count_line_breaks(raw);
             if (parsed.terminator != 0) ++line;
@@ -506,6 +636,11 @@ struct CsvReader::State {
             if (parsed.non_ascii && !is_valid_utf8(raw)) {
                 record.fields.clear();
                 return fail(std::string(kCsvInvalidUtf8));
+            }
+            // Which field is which cannot be told.
+            if (parsed.unclear) [[unlikely]] {
+                record.fields.clear();
+                return fail(csv_unclear_quotes_text(name, record.position.line));
             }
             build_fixups(record, raw.size());
             return true;
@@ -517,6 +652,12 @@ std::string csv_unclosed_quote_text(std::string_view name, std::uint64_t line) {
     return "The " + std::string(name) + " has a double quote on line " + std::to_string(line) +
            " that is never closed, so the rest of the file cannot be read. Export the report "
            "again.";
+}
+
+std::string csv_unclear_quotes_text(std::string_view name, std::uint64_t line) {
+    return "Line " + std::to_string(line) + " of the " + std::string(name) +
+           " has double quotes that leave its fields unclear: read as written, it has more "
+           "fields than the header row. Export the report again.";
 }
 
 std::string csv_record_too_long_text(std::string_view name, std::uint64_t line,

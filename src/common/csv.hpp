@@ -1,13 +1,21 @@
 #pragma once
 // Comma- and tab-separated text, read record by record.
 //
-// Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character
-// is '"' is quoted: it runs to the next lone '"' and may hold delimiters, line breaks and '""'
-// for one quote; whatever follows the closing quote up to the delimiter is kept as written. A
-// '"' anywhere else in a field is an ordinary character. A quote still open at the end of the
-// input fails the read, as does a record too long to hold. A UTF-8 byte-order mark at the very
-// start is skipped, lines without any byte are skipped, fields are not trimmed and records may have
-// any number of fields. The first record is usually the header; the reader makes no difference.
+// Format: fields end at the delimiter, records at LF, CR or CR LF. A field whose first character is
+// '"' is quoted when a lone '"' closes it right before the delimiter, a line break or the end of
+// the input: it may hold delimiters, line breaks and '""' for one quote. Otherwise its quotes are
+// text, as some exports write them ('"Trendy" Home 12" x 18" Pillow', a quote never closed): the
+// field is its bytes as written up to the next delimiter or line break. A '"' anywhere else in a
+// field is an ordinary character. The first record is the header row: after it, a quoted field
+// running past a line end that would make its record longer than the header, or that holds as many
+// delimiters as a row of the header or more than 128 CR and LF bytes, has taken in rows of their
+// own, so its quotes are text too. Where quotes read as text make a record longer than the header,
+// a field whose quoted reading held a delimiter runs instead to the first quote on its line that
+// stands before the delimiter or the line end (the text between, as written), if that gives the
+// header's length; where there is such a quote but the length is still not the header's, that
+// record fails. A record too long to hold fails the read. A UTF-8 byte-order mark at the very start
+// is skipped, lines without any byte are skipped, fields are not trimmed and records may have any
+// number of fields.
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +38,7 @@ inline constexpr std::size_t kCsvMaxFields = std::size_t{1} << 20;
 
 // The failure texts naming the input (`name`, such as "orders report") and the line concerned.
 std::string csv_unclosed_quote_text(std::string_view name, std::uint64_t line);
+std::string csv_unclear_quotes_text(std::string_view name, std::uint64_t line);
 std::string csv_record_too_long_text(std::string_view name, std::uint64_t line,
                                      std::size_t max_bytes = kCsvMaxRecordBytes);
 std::string csv_too_many_fields_text(std::string_view name, std::uint64_t line,
@@ -85,16 +94,17 @@ public:
     ~CsvReader();
 
     // Reads the next record into `record`: true when a record was read, false at the end of the
-    // input. Fails with kCsvInvalidUtf8 for a record that is not well-formed UTF-8; that record
+    // input. Fails with kCsvInvalidUtf8 for a record that is not well-formed UTF-8, and with
+    // `csv_unclear_quotes_text` for one whose quotes leave its fields unclear; that record
     // is consumed, `record.position` tells where it started and the next call goes on after
     // it, so a caller may skip it or stop. Fails with the operating system's text when the file
     // cannot be read; every later call then answers false. Fails with `csv_unclosed_quote_text`
-    // when a quoted field is still open at the end of the input, and with the too-long texts
-    // for a record beyond the options' limits; every later call then answers false too.
+    // when a quote is still open where a record passes the byte limit, and with the too-long
+    // texts for a record beyond the options' limits; every later call then answers false too.
     Result<bool> next(CsvRecord& record);
 
-    // True once the read has ended at damage to the input (a quote never closed, a record too
-    // long): unlike a record that is not UTF-8, it leaves the rest of the input unread.
+    // True once the read has ended at damage to the input (a record too long, a quote open past
+    // that length): unlike a record that is not UTF-8, it leaves the rest of the input unread.
     bool damaged() const;
 
 private:

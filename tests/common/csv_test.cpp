@@ -68,6 +68,97 @@ std::filesystem::path scratch_file(const std::string& name, std::string_view byt
     return path;
 }
 
+// One record by the reading rules, from `start`: its fields, where it ends, whether a quoted
+// field ran past a line end and whether a quote was read as text.
+struct RuleRecord {
+    std::vector<std::string> fields;
+    std::size_t end = 0;  // just past the record's last byte
+    char terminator = 0;
+    bool crossed = false;
+    bool quotes_as_text = false;
+    bool wrapped = false;
+};
+
+RuleRecord rule_record(std::string_view in, std::size_t start, char d, std::size_t header,
+                       bool across_lines, bool wrapped) {
+    const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    const auto ends_field = [&](std::size_t at) {
+        return at == in.size() || in[at] == d || is_break(in[at]);
+    };
+    RuleRecord r;
+    std::size_t i = start;
+    for (;;) {
+        std::string f;
+        if (i < in.size() && in[i] == '"') {
+            // The quoted reading: to a lone quote right before the delimiter, a line break or
+            // the end.
+            std::size_t k = i + 1;
+            std::string value;
+            bool closed = false;
+            bool crossed = false;
+            std::size_t delimiters = 0;
+            std::size_t break_bytes = 0;
+            bool delimiter_on_line = false;
+            while (k < in.size()) {
+                if (in[k] == '"') {
+                    if (k + 1 < in.size() && in[k + 1] == '"') {
+                        value += '"';
+                        k += 2;
+                        continue;
+                    }
+                    closed = ends_field(k + 1);
+                    break;
+                }
+                if (in[k] == d) {
+                    ++delimiters;
+                    if (!crossed) delimiter_on_line = true;
+                }
+                if (is_break(in[k])) {
+                    if (!across_lines || (header != 0 && ++break_bytes > 128)) break;
+                    crossed = true;
+                }
+                // A row's worth of delimiters past a line end: rows taken in.
+                if (crossed && header >= 2 && delimiters >= header - 1) break;
+                value += in[k++];
+            }
+            if (closed) {
+                f = value;
+                i = k + 1;
+                r.crossed = r.crossed || crossed;
+            } else {
+                r.quotes_as_text = true;
+                std::optional<std::size_t> wrap;
+                for (std::size_t w = i + 1;
+                     wrapped && delimiter_on_line && w < in.size() && !is_break(in[w]); ++w) {
+                    if (in[w] == '"' && ends_field(w + 1)) {
+                        wrap = w;
+                        break;
+                    }
+                }
+                if (wrap) {
+                    r.wrapped = true;
+                    f = std::string(in.substr(i + 1, *wrap - i - 1));
+                    i = *wrap + 1;
+                } else {
+                    while (i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
+                }
+            }
+        } else {
+            while (i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
+        }
+        r.fields.push_back(f);
+        if (i == in.size()) break;
+        if (in[i] == d) {
+            ++i;
+            continue;
+        }
+        r.terminator = in[i];
+        break;
+    }
+    r.end = i;
+    return r;
+}
+
 // The reading rules written out byte by byte, as plainly as possible, to check the reader's
 // faster paths against.
 std::vector<Read> reference_read(std::string_view in, char d) {
@@ -75,6 +166,7 @@ std::vector<Read> reference_read(std::string_view in, char d) {
     std::size_t i = in.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     std::uint64_t line = 1;
     bool pending_cr = false;
+    std::size_t header = 0;  // the header row's fields, once read
     const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
     for (;;) {
         while (i < in.size() && is_break(in[i])) {
@@ -87,70 +179,46 @@ std::vector<Read> reference_read(std::string_view in, char d) {
         r.line = line;
         r.byte = i;
         const std::size_t start = i;
-        char terminator = 0;
-        std::optional<std::size_t> open_quote;
-        for (;;) {
-            std::string f;
-            if (i < in.size() && in[i] == '"') {
-                const std::size_t quote = i;
-                ++i;
-                bool closed = false;
-                while (i < in.size()) {
-                    if (in[i] == '"') {
-                        if (i + 1 < in.size() && in[i + 1] == '"') {
-                            f += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    f += in[i++];
+        RuleRecord got = rule_record(in, start, d, header, true, false);
+        bool unclear = false;
+        if (header != 0) {
+            bool across_lines = true;
+            if (got.crossed && got.fields.size() > header) {
+                across_lines = false;
+                got = rule_record(in, start, d, header, false, false);
+            }
+            if (got.quotes_as_text && got.fields.size() > header) {
+                RuleRecord wrapped = rule_record(in, start, d, header, across_lines, true);
+                if (!wrapped.wrapped || wrapped.fields.size() == header) {
+                    got = wrapped;
+                } else {
+                    unclear = true;
                 }
-                if (!closed) open_quote = quote;
-                while (closed && i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
-            } else {
-                while (i < in.size() && in[i] != d && !is_break(in[i])) f += in[i++];
             }
-            r.fields.push_back(f);
-            if (i == in.size()) break;
-            if (in[i] == d) {
-                ++i;
-                continue;
-            }
-            terminator = in[i++];
-            break;
         }
-        const std::string_view raw = in.substr(start, (terminator != 0 ? i - 1 : i) - start);
-        const auto breaks = [](std::string_view bytes) {
-            std::uint64_t n = 0;
-            for (std::size_t k = 0; k < bytes.size(); ++k) {
-                if (bytes[k] == '\r' || (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r'))) ++n;
-            }
-            return n;
-        };
-        if (open_quote) {
-            // A quote open at the end of the input ends the read, naming its own line.
-            r.fields.clear();
-            r.error = csv_unclosed_quote_text("file",
-                                              line + breaks(in.substr(start, *open_quote - start)));
-            out.push_back(std::move(r));
-            break;
+        if (header == 0) header = got.fields.size();
+        r.fields = got.fields;
+        i = got.terminator != 0 ? got.end + 1 : got.end;
+        const std::string_view raw = in.substr(start, got.end - start);
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            if (raw[k] == '\r' || (raw[k] == '\n' && (k == 0 || raw[k - 1] != '\r'))) ++line;
         }
-        line += breaks(raw);
-        if (terminator != 0) ++line;
-        pending_cr = terminator == '\r';
+        if (got.terminator != 0) ++line;
+        pending_cr = got.terminator == '\r';
         if (!is_valid_utf8(raw)) {
             r.fields.clear();
             r.error = std::string(kCsvInvalidUtf8);
+        } else if (unclear) {
+            r.fields.clear();
+            r.error = csv_unclear_quotes_text("file", r.line);
         }
         out.push_back(std::move(r));
     }
     return out;
 }
 
-// Runs `body` once per block parser the processor has (the portable one always).
+// Runs `body` once per block parser the processor has (the portable one always), and once with
+// the byte-wise parser alone.
 template <class Body>
 void for_each_block_parser(Body body) {
     const bool wide = detail::csv_wide_blocks;
@@ -161,6 +229,10 @@ void for_each_block_parser(Body body) {
         body();
     }
     detail::csv_wide_blocks = wide;
+    SCOPED_TRACE("byte-wise alone");
+    detail::csv_byte_wise_only = true;
+    body();
+    detail::csv_byte_wise_only = false;
 }
 
 // Reads `text` over memory and from a file with many chunk sizes; every way must give
@@ -234,18 +306,102 @@ TEST(CsvReader, LenientQuotes) {
     // A quote that does not open the field is literal.
     expect_records("ab\"c,d\"\n", ',', {rec({"ab\"c", "d\""})});
     expect_records(" \"a,b\"\n", ',', {rec({" \"a", "b\""})});
-    // After the closing quote, the rest of the field is kept as written.
+    // A quote that closes before other text opens no quoted field: the field is its bytes up to
+    // the delimiter or line end, quotes and all.
     expect_records("\"ab\"cd,e\n\"ab\" ,e\n\"a\"b\"c\",d\n", ',',
-                   {rec({"abcd", "e"}), rec({"ab ", "e"}), rec({"ab\"c\"", "d"})});
-    expect_records("\"x\"\"y\"z\"\n", ',', {rec({"x\"yz\""})});
+                   {rec({"\"ab\"cd", "e"}), rec({"\"ab\" ", "e"}), rec({"\"a\"b\"c\"", "d"})});
+    expect_records("\"x\"\"y\"z\"\n", ',', {rec({"\"x\"\"y\"z\""})});
+    // Even where the quoted reading would have held a delimiter.
+    expect_records("\"a,b\" c,d\n", ',', {rec({"\"a", "b\" c", "d"})});
 }
 
-// A quote still open at the end of the input would take the rest of the file as one field: the
-// read fails there instead, naming the line the quote opened on, and answers nothing after it.
-TEST(CsvReader, AQuoteNeverClosedFailsTheRead) {
-    const auto unclosed = [](std::uint64_t quote_line, std::uint64_t line, std::uint64_t byte) {
-        return Read{{}, csv_unclosed_quote_text("file", quote_line), line, byte};
+// Titles as some exports write them, every quote as it stands, in a tab file of three columns.
+TEST(CsvReader, QuotesThatOpenNoQuotedFieldAreText) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<Read> expected;
     };
+    const std::string head = "id\tname\tqty\n";
+    const std::vector<Case> cases = {
+        {"closed before other text",
+         head + "1\t\"Trendy\" Home 12\" x 18\" Pillow\t2\n2\tMug\t1\n",
+         {rec({"id", "name", "qty"}, 1, 0),
+          rec({"1", "\"Trendy\" Home 12\" x 18\" Pillow", "2"}, 2, 12),
+          rec({"2", "Mug", "1"}, 3, 47)}},
+        {"never closed, the last line",
+         head + "1\t\"Premium Pillow 12x18\t2",
+         {rec({"id", "name", "qty"}), rec({"1", "\"Premium Pillow 12x18", "2"})}},
+        {"never closed",
+         head + "1\t\"Premium Pillow 12x18\t2\n2\tMug\t1\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"Premium Pillow 12x18", "2"}),
+          rec({"2", "Mug", "1"})}},
+        // The inch mark two lines on closes the quote before a tab, in the same column: the
+        // rows between would become one field holding a row's worth of tabs.
+        {"closed rows later in its own column",
+         head + "1\t\"Premium Pillow\t2\n2\tMug\t1\n3\tCushion 16\"\t1\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"Premium Pillow", "2"}), rec({"2", "Mug", "1"}),
+          rec({"3", "Cushion 16\"", "1"})}},
+        // Closed on the next line in an earlier column: the record would be longer than the
+        // header.
+        {"closed on the next line, longer than the header",
+         head + "1\tA\t\"2\n3\"\tB\t1\n",
+         {rec({"id", "name", "qty"}), rec({"1", "A", "\"2"}), rec({"3\"", "B", "1"})}},
+        // A record longer than the header stays so: the quoted reading held no tab, so the
+        // field can only be text.
+        {"in a record longer than the header",
+         head + "1\t\"Trendy\" Home\t2\textra\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"Trendy\" Home", "2", "extra"})}},
+        // Nor does a field run on over more than 128 line-break bytes (64 lines with CR LF).
+        {"a quote never closed before many lines",
+         head + "1\t\"a" + std::string(129, '\n') + "x\"\t2\n",
+         {rec({"id", "name", "qty"}), rec({"1", "\"a"}), rec({"x\"", "2"})}},
+        {"a quoted field of 128 line breaks",
+         head + "1\t\"a" + std::string(128, '\n') + "x\"\t2\n",
+         {rec({"id", "name", "qty"}), rec({"1", "a" + std::string(128, '\n') + "x", "2"})}},
+        // A quoted line break that leaves the record as long as the header reads as today.
+        {"a quoted line break",
+         head + "1\t\"Pillow\n(Pack)\"\t2\n",
+         {rec({"id", "name", "qty"}), rec({"1", "Pillow\n(Pack)", "2"})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_records(c.text, '\t', c.expected);
+    }
+}
+
+// Every field quoted, inner quotes left as they are: a field that ends with the title's own
+// inch mark and the wrapping quote takes in no line after it.
+TEST(CsvReader, WrappedFieldsWithBareQuotesKeepTheirRows) {
+    const std::string head = "\"type\",\"description\",\"total\"\r\n";
+    expect_records(head + "\"Order\",\"Cushion 16\"\",\"846.00\"\r\n\"Order\",\"Mug\",\"1.00\"\r\n",
+                   ',',
+                   {rec({"type", "description", "total"}),
+                    rec({"Order", "\"Cushion 16\"\"", "846.00"}), rec({"Order", "Mug", "1.00"})});
+    expect_records(head + "\"Order\",\"Mug\",\"Cushion 16\"\"\r\n\"Order\",\"Mug\",\"1.00\"\r\n",
+                   ',',
+                   {rec({"type", "description", "total"}),
+                    rec({"Order", "Mug", "\"Cushion 16\"\""}), rec({"Order", "Mug", "1.00"})});
+    // Read as text, a comma in the title would make the record longer than the header: the
+    // field runs to the quote that stands before a comma instead.
+    expect_records(
+        head + "\"Order\",\"Pillow, 12\" x 18\"\",\"846.00\"\r\n", ',',
+        {rec({"type", "description", "total"}), rec({"Order", "Pillow, 12\" x 18\"", "846.00"})});
+    // Where that does not give the header's length either, the record fails, naming its line,
+    // and reading goes on after it.
+    expect_records(head + "\"Order\",\"a, \"b\", c\",\"846.00\"\r\n\"Order\",\"Mug\",\"1.00\"\r\n",
+                   ',',
+                   {rec({"type", "description", "total"}, 1, 0),
+                    Read{{}, csv_unclear_quotes_text("file", 2), 2, 30},
+                    rec({"Order", "Mug", "1.00"}, 3, 60)});
+    EXPECT_EQ(csv_unclear_quotes_text("transaction report", 7),
+              "Line 7 of the transaction report has double quotes that leave its fields unclear: "
+              "read as written, it has more fields than the header row. Export the report again.");
+}
+
+// Without a closing quote before the end of the input the quote is text; only a record past the
+// byte limit while a quote is open fails, naming the line the quote opened on.
+TEST(CsvReader, AQuoteNeverClosedIsText) {
     EXPECT_EQ(csv_unclosed_quote_text("orders report", 2),
               "The orders report has a double quote on line 2 that is never closed, so the rest "
               "of the file cannot be read. Export the report again.");
@@ -254,17 +410,14 @@ TEST(CsvReader, AQuoteNeverClosedFailsTheRead) {
         std::vector<Read> expected;
     };
     const std::vector<Case> cases = {
-        {"a,\"bc\nd,e\n\nf\n", {unclosed(1, 1, 0)}},
+        {"a,\"bc\nd,e\n\nf\n",
+         {rec({"a", "\"bc"}, 1, 0), rec({"d", "e"}, 2, 6), rec({"f"}, 4, 11)}},
         // A doubled quote does not close the field; one at the very end opens nothing new.
-        {"a,\"b\"\"", {unclosed(1, 1, 0)}},
-        {"\"", {unclosed(1, 1, 0)}},
-        {"h\nok\n\"bad\nrest\n", {rec({"h"}, 1, 0), rec({"ok"}, 2, 2), unclosed(3, 3, 5)}},
-        // The quote's own line, after a quoted line break earlier in the record.
-        {"\"x\ny\",\"open\nz", {unclosed(2, 1, 0)}},
-        {"a\r\"b\rc", {rec({"a"}, 1, 0), unclosed(2, 2, 2)}},
-        {"a\r\n\r\n\"b", {rec({"a"}, 1, 0), unclosed(3, 3, 5)}},
-        // Before the bad record, a record that is not UTF-8 fails on its own.
-        {"\xFF\n\"", {Read{{}, std::string(kCsvInvalidUtf8), 1, 0}, unclosed(2, 2, 2)}},
+        {"a,\"b\"\"", {rec({"a", "\"b\"\""}, 1, 0)}},
+        {"\"", {rec({"\""}, 1, 0)}},
+        {"h\nok\n\"bad\nrest\n",
+         {rec({"h"}, 1, 0), rec({"ok"}, 2, 2), rec({"\"bad"}, 3, 5), rec({"rest"}, 4, 10)}},
+        {"a\r\"b\rc", {rec({"a"}, 1, 0), rec({"\"b"}, 2, 2), rec({"c"}, 3, 5)}},
         // Still well-formed: a closing quote as the last byte, a quote inside a field.
         {"a,\"b\"", {rec({"a", "b"}, 1, 0)}},
         {"a,b\"", {rec({"a", "b\""}, 1, 0)}},
@@ -293,8 +446,9 @@ TEST(CsvReader, QuotesLeftOpenAtABlockEdgeAgreeWithTheRules) {
 }
 
 TEST(CsvReader, FailuresNameTheInputAndCountLinesFromItsFirst) {
-    const CsvOptions options{.name = "orders report", .first_line = 9};
-    CsvReader reader(std::string_view("h\n\"x"), options);
+    const CsvOptions options{.name = "orders report", .first_line = 9, .max_record_bytes = 1 << 20};
+    const std::string text = "h\n\"x\ny" + std::string(2 << 20, 'z');
+    CsvReader reader(text, options);
     CsvRecord record;
     ASSERT_TRUE(reader.next(record).value());
     EXPECT_EQ(record.position.line, 9u);

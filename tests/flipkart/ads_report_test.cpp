@@ -101,13 +101,6 @@ TEST(FlipkartAdSpend, WordsEachFailure) {
          std::string("Failed to parse the ads report: ") + kNoSpendColumn},
         {"not UTF-8", dir.file("latin1.csv", "Ad Spends\n\xE9\n"),
          "Failed to parse the ads report: " + std::string(kCsvInvalidUtf8)},
-        // A quote left open would read the rest as one campaign, the spend as 0.
-        {"a quote never closed", dir.file("open.csv", "Campaign,Ad Spends\nA,10\n\"B,20\nC,30\n"),
-         "Failed to parse the ads report: The ads report has a double quote on line 3 that is "
-         "never closed, so the rest of the file cannot be read. Export the report again."},
-        {"a header quote never closed", dir.file("open-header.csv", "\"Campaign,Ad Spends\n"),
-         "Failed to parse the ads report: The ads report has a double quote on line 1 that is "
-         "never closed, so the rest of the file cannot be read. Export the report again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +108,19 @@ TEST(FlipkartAdSpend, WordsEachFailure) {
         ASSERT_FALSE(total.ok());
         EXPECT_EQ(total.error(), c.error);
     }
+}
+
+// A quote never closed opens no quoted field: the rest is not read as one campaign (the spend as
+// 0), each line keeps its own spend.
+TEST(FlipkartAdSpend, AQuoteNeverClosedReadsAsWritten) {
+    flipkart_test::ScratchDir dir;
+    auto total =
+        flipkart_ad_spend(dir.file("open.csv", "Campaign,Ad Spends\nA,10\n\"B,20\nC,30\n"));
+    ASSERT_TRUE(total.ok()) << total.error();
+    EXPECT_EQ(*total, 60.0);
+    auto header = flipkart_ad_spend(dir.file("open-header.csv", "\"Campaign,Ad Spends\nA,5\n"));
+    ASSERT_TRUE(header.ok()) << header.error();
+    EXPECT_EQ(*header, 5.0);
 }
 
 // A file larger than the memory the process may have is a read failure, not a crash. Run in a

@@ -233,10 +233,10 @@ TEST(AmazonReportFailures, ReaderTextsAreWrapped) {
     ASSERT_TRUE(fine.ok()) << fine.error();
 }
 
-// A quote left open would swallow the rest of its report (57 orders read as 0, ad spend as 0):
-// the command fails instead, naming the report and the line of the quote in the file. The same
-// report with the quote closed reads.
-TEST(AmazonReportFailures, AQuoteNeverClosedFailsNamingItsReportAndLine) {
+// A quote left open would once have swallowed the rest of its report (57 orders read as 0, ad
+// spend as 0): it opens no quoted field, so the field reads as written and every line after it
+// stays a record of its own.
+TEST(AmazonReportFailures, AQuoteNeverClosedReadsAsWritten) {
     ScratchDir dir;
     const std::string second_line =
         "402-7654321-7654321\t2026-08-04T10:00:00+00:00\tShipped\tA-2\t1\t50.00\t5.00\t"
@@ -254,30 +254,25 @@ TEST(AmazonReportFailures, AQuoteNeverClosedFailsNamingItsReportAndLine) {
         std::string name;
         std::string orders;        // empty: the well-formed file
         std::string transactions;  // the same
-        std::string expected;      // empty: the command answers a report
+        std::vector<std::string> in_answer;
     };
     const std::vector<Case> cases = {
         {"a product name opening a quote",
          kOrdersHeader + kOrdersLine.substr(0, 80) + "\"" + kOrdersLine.substr(80) + second_line,
          "",
-         "Failed to parse orders report: The orders report has a double quote on line 2 that is "
-         "never closed, so the rest of the file cannot be read. Export the report again."},
-        {"the last field of the orders report", kOrdersHeader + kOrdersLine + "\"", "",
-         "Failed to parse orders report: The orders report has a double quote on line 3 that is "
-         "never closed, so the rest of the file cannot be read. Export the report again."},
+         {"\"productName\":\"\\\"Thing\"", "\"total\":2,"}},
+        {"the last field of the orders report", kOrdersHeader + kOrdersLine + "\"", "", {}},
         {"the product name closed",
          kOrdersHeader + kOrdersLine.substr(0, 80) + "\"Thing\"" + kOrdersLine.substr(85) +
              second_line,
-         "", ""},
-        {"a transaction row missing its closing quote, lines counted from the preamble", "",
+         "",
+         {"\"productName\":\"Thing\"", "\"total\":2,"}},
+        // The amount reads without its opening quote; the row counts.
+        {"a transaction row missing its closing quote",
+         "",
          kTransactions + tx_row.substr(0, tx_row.size() - 2) + "\n",
-         "Failed to parse transactions report: The transaction report has a double quote on "
-         "line 4 that is never closed, so the rest of the file cannot be read. Export the "
-         "report again."},
-        {"CR-only line ends", "", cr_only(kTransactions + "\"x\n"),
-         "Failed to parse transactions report: The transaction report has a double quote on "
-         "line 4 that is never closed, so the rest of the file cannot be read. Export the "
-         "report again."},
+         {"\"productSales\":110.0,"}},
+        {"CR-only line ends", "", cr_only(kTransactions + "\"x\n"), {"\"productSales\":100.0,"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,11 +280,9 @@ TEST(AmazonReportFailures, AQuoteNeverClosedFailsNamingItsReportAndLine) {
         const fs::path t =
             c.transactions.empty() ? transactions : dir.file("t.csv", c.transactions);
         auto answer = parse_amazon_reports_command(command_args(o, t));
-        if (c.expected.empty()) {
-            EXPECT_TRUE(answer.ok()) << answer.error();
-        } else {
-            ASSERT_FALSE(answer.ok());
-            EXPECT_EQ(answer.error(), c.expected);
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        for (const std::string& part : c.in_answer) {
+            EXPECT_NE(answer->find(part), std::string::npos) << part << " in " << *answer;
         }
     }
 }

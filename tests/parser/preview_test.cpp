@@ -206,16 +206,12 @@ TEST(PreviewBadInput, EveryDroppedFileGetsAClearAnswer) {
          "\xEF\xBB\xBF\"date/time\",\"type\",\"product sales\",\"selling fees\",\"total\"\r\n"
          "\"2026-08-01\",\"Order\",1,0,1\r\n\r\n\"2026-08-02\",\"Order\",1,0,1\r\n",
          std::nullopt, 2},
-        // A quote left open would take the rest of the file as one record: the slot refuses it
-        // as the analysis would, naming the quote's line in the file.
-        {"quote that never closes fails the orders slot", true,
+        // A quote never closed opens no quoted field: every line stays a row of its own.
+        {"quote that never closes in the orders slot", true,
          orders_file({"2026-07-01"}) + "403-1\t\"2026-07-02\tShipped\tA\t1\n403-2\t2026-07-03\n",
-         "The orders report has a double quote on line 3 that is never closed, so the rest of the "
-         "file cannot be read. Export the report again."},
-        {"quote that never closes fails the transaction slot", false,
-         transactions_file({"2026-07-01"}) + "\"2026-07-02\",\"Order\",\"1,0,1\n",
-         "The transaction report has a double quote on line 4 that is never closed, so the rest "
-         "of the file cannot be read. Export the report again."},
+         std::nullopt, 3},
+        {"quote that never closes in the transaction slot", false,
+         transactions_file({"2026-07-01"}) + "\"2026-07-02\",\"Order\",\"1,0,1\n", std::nullopt, 2},
         {"CR-only line ends in the transaction slot", false,
          "\"Preamble line\"\r\"date/time\",\"type\",\"product sales\",\"selling fees\",\"total\"\r"
          "\"2026-08-01\",\"Order\",1,0,1\r\"2026-08-02\",\"Order\",1,0,1\r",
