@@ -13,8 +13,8 @@
 #include "common/report_file.hpp"
 #include "common/saturating.hpp"
 #include "common/text.hpp"
-#include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_kind.hpp"
 
 namespace zt {
 
