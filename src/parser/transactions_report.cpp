@@ -190,29 +190,6 @@ std::span<const std::string_view> known_columns() {
     return views;
 }
 
-constexpr std::array<std::string_view, 13> kRecognisedExact = {
-    "other",
-    "subscription",
-    "fba storage fee",
-    "cost of advertising",
-    "fulfilment fee refund",
-    "fulfillment fee refund",
-    "order cancellation charge",
-    "fba inbound pickup service",
-    "cross-account debt adjustment",
-    "easy ship weight handling fees",
-    "easy ship delivery service fees",
-    "amazon easy ship weight handling fee reversal",
-    "fulfilment by amazon (fba) inventory storage fee",
-};
-
-constexpr std::array<std::string_view, 4> kRecognisedPrefixes = {
-    "reimbursement issued for",
-    "fba removal order",
-    "fba inventory reimbursement",
-    "safe-t claim id",
-};
-
 bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -366,17 +343,6 @@ bool charge_is_material(double amount) {
     return std::fabs(amount) > 0.005;
 }
 
-std::string_view account_charge_category(std::string_view type_lower,
-                                         std::string_view description_lower) {
-    if (contains(type_lower, "fba inventory fee")) return kStorageFees;
-    if (contains(description_lower, "storage")) return kStorageFees;
-    if (contains(type_lower, "tax withheld")) return kTaxWithheld;
-    if (contains(type_lower, "adjustment")) return kAdjustments;
-    if (contains(type_lower, "reimbursement")) return kReimbursements;
-    if (contains(description_lower, "subscription")) return kSubscription;
-    return kOtherAccountCharges;
-}
-
 std::string_view account_charge_label(std::string_view key) {
     if (key == kStorageFees) return "Storage and inventory fees";
     if (key == kTaxWithheld) return "Tax withheld";
@@ -388,16 +354,6 @@ std::string_view account_charge_label(std::string_view key) {
 
 ResultLine account_charge_line(std::string_view key, double amount) {
     return result_line(key, account_charge_label(key), amount);
-}
-
-bool is_recognised_charge_description(std::string_view description_lower) {
-    for (std::string_view exact : kRecognisedExact) {
-        if (description_lower == exact) return true;
-    }
-    for (std::string_view prefix : kRecognisedPrefixes) {
-        if (description_lower.starts_with(prefix)) return true;
-    }
-    return false;
 }
 
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
@@ -522,13 +478,8 @@ struct CountedRowRules {
 
     // What the rules read from a description, its lower-case form looked at once for each
     // distinct text: a month's rows repeat a few thousand of them (product names, fee kinds).
-    struct DescriptionFacts {
+    struct DescriptionFacts : ChargeFacts {
         std::string_view lower;
-        bool advertising = false;
-        bool inventory_reimbursement = false;
-        bool weight_handling = false;
-        bool cancellation = false;
-        bool recognised = false;
     };
     // Descriptions met so far, up to a bound: past it, a file of ever new descriptions has each
     // looked at afresh rather than kept.
@@ -558,13 +509,8 @@ const CountedRowRules::DescriptionFacts& CountedRowRules::facts_of(std::string_v
     const std::size_t hash = text_hash(description);
     const auto kept = description_facts.find(description, hash);
     if (kept != description_facts.end()) return kept->second;
-    DescriptionFacts facts;
-    facts.lower = lower_into(description, description_buffer);
-    facts.advertising = contains(facts.lower, "cost of advertising");
-    facts.inventory_reimbursement = contains(facts.lower, "inventory reimbursement");
-    facts.weight_handling = contains(facts.lower, "weight handling");
-    facts.cancellation = contains(facts.lower, "order cancellation charge");
-    facts.recognised = is_recognised_charge_description(facts.lower);
+    const std::string_view lower = lower_into(description, description_buffer);
+    DescriptionFacts facts{charge_facts(lower), lower};
     if (description_facts.size() >= kKeptDescriptions) {
         unkept = facts;
         return unkept;
