@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_report.hpp"
 #include "parser/amazon_report.hpp"
 #include "parser/orders_report.hpp"
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 #include "parser/transactions_report.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

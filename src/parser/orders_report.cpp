@@ -15,8 +15,8 @@
 #include "common/text.hpp"
 #include "parser/amazon_columns.hpp"
 #include "parser/joined_reports.hpp"
-#include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_kind.hpp"
 #include "parser/report_refusals.hpp"
 #include "parser/unreadable_cells.hpp"
 

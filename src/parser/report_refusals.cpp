@@ -5,7 +5,7 @@
 #include "common/columns.hpp"
 #include "common/parse.hpp"
 #include "common/text.hpp"
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 
 namespace zt {
 

@@ -25,8 +25,8 @@
 #include "parser/amazon_columns.hpp"
 #include "parser/joined_reports.hpp"
 #include "parser/orders_report.hpp"
-#include "parser/recognition.hpp"
 #include "parser/report_columns.hpp"
+#include "parser/report_kind.hpp"
 #include "parser/report_refusals.hpp"
 #include "parser/unreadable_cells.hpp"
 
@@ -177,29 +177,6 @@ std::span<const std::string_view> known_columns() {
     }();
     return views;
 }
-
-constexpr std::array<std::string_view, 13> kRecognisedExact = {
-    "other",
-    "subscription",
-    "fba storage fee",
-    "cost of advertising",
-    "fulfilment fee refund",
-    "fulfillment fee refund",
-    "order cancellation charge",
-    "fba inbound pickup service",
-    "cross-account debt adjustment",
-    "easy ship weight handling fees",
-    "easy ship delivery service fees",
-    "amazon easy ship weight handling fee reversal",
-    "fulfilment by amazon (fba) inventory storage fee",
-};
-
-constexpr std::array<std::string_view, 4> kRecognisedPrefixes = {
-    "reimbursement issued for",
-    "fba removal order",
-    "fba inventory reimbursement",
-    "safe-t claim id",
-};
 
 bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
@@ -365,17 +342,6 @@ bool charge_is_material(double amount) {
     return std::fabs(amount) > 0.005;
 }
 
-std::string_view account_charge_category(std::string_view type_lower,
-                                         std::string_view description_lower) {
-    if (contains(type_lower, "fba inventory fee")) return kStorageFees;
-    if (contains(description_lower, "storage")) return kStorageFees;
-    if (contains(type_lower, "tax withheld")) return kTaxWithheld;
-    if (contains(type_lower, "adjustment")) return kAdjustments;
-    if (contains(type_lower, "reimbursement")) return kReimbursements;
-    if (contains(description_lower, "subscription")) return kSubscription;
-    return kOtherAccountCharges;
-}
-
 std::string_view account_charge_label(std::string_view key) {
     if (key == kStorageFees) return "Storage and inventory fees";
     if (key == kTaxWithheld) return "Tax withheld";
@@ -387,16 +353,6 @@ std::string_view account_charge_label(std::string_view key) {
 
 ResultLine account_charge_line(std::string_view key, double amount) {
     return result_line(key, account_charge_label(key), amount);
-}
-
-bool is_recognised_charge_description(std::string_view description_lower) {
-    for (std::string_view exact : kRecognisedExact) {
-        if (description_lower == exact) return true;
-    }
-    for (std::string_view prefix : kRecognisedPrefixes) {
-        if (description_lower.starts_with(prefix)) return true;
-    }
-    return false;
 }
 
 Result<TransactionTotals> read_amazon_transactions(const std::string& path,
@@ -513,9 +469,9 @@ Result<void> read_skus_by_order(CsvReader& reader, const Columns& col, const Hea
     return {};
 }
 
-// What a counted row of the second pass adds to the totals, rule by rule; the scope (rules 1 to
-// 3) has already let it in. `order_shaped` tells whether `order_id` looks like an order's id,
-// and then `id_hash` is its hash.
+// What a counted row of the second pass adds to the totals, rule by rule; the scope has already
+// let it in. `order_shaped` tells whether `order_id` looks like an order's id, and then `id_hash`
+// is its hash.
 struct CountedRowRules {
     const Columns& col;
     TextPool& texts;
@@ -536,13 +492,8 @@ struct CountedRowRules {
 
     // What the rules read from a description, its lower-case form looked at once for each
     // distinct text: a month's rows repeat a few thousand of them (product names, fee kinds).
-    struct DescriptionFacts {
+    struct DescriptionFacts : ChargeFacts {
         std::string_view lower;
-        bool advertising = false;
-        bool inventory_reimbursement = false;
-        bool weight_handling = false;
-        bool cancellation = false;
-        bool recognised = false;
     };
     // Descriptions met so far, up to a bound: past it, a file of ever new descriptions has each
     // looked at afresh rather than kept.
@@ -572,13 +523,8 @@ const CountedRowRules::DescriptionFacts& CountedRowRules::facts_of(std::string_v
     const std::size_t hash = text_hash(description);
     const auto kept = description_facts.find(description, hash);
     if (kept != description_facts.end()) return kept->second;
-    DescriptionFacts facts;
-    facts.lower = lower_into(description, description_buffer);
-    facts.advertising = contains(facts.lower, "cost of advertising");
-    facts.inventory_reimbursement = contains(facts.lower, "inventory reimbursement");
-    facts.weight_handling = contains(facts.lower, "weight handling");
-    facts.cancellation = contains(facts.lower, "order cancellation charge");
-    facts.recognised = is_recognised_charge_description(facts.lower);
+    const std::string_view lower = lower_into(description, description_buffer);
+    DescriptionFacts facts{charge_facts(lower), lower};
     if (description_facts.size() >= kKeptDescriptions) {
         unkept = facts;
         return unkept;
@@ -595,7 +541,9 @@ const CountedRowRules::DescriptionFacts& CountedRowRules::facts_of(std::string_v
 void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, bool order_shaped,
                             std::size_t id_hash, std::string_view counted_id, std::string_view type,
                             double total) {
-    // 4. A counted row.
+    // A row the scope lets in is counted. A charge's amount is its other transaction fees and
+    // other; its fee, the four fee columns negated, is nothing for advertising and
+    // reimbursements.
     totals.counted_rows = saturating_add(totals.counted_rows, std::uint64_t{1});
     const std::string_view description = col.description(record);
     const DescriptionFacts& facts = facts_of(description);
@@ -617,7 +565,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
                            ? 0.0
                            : -(selling_fees + fba_fees + other_transaction_fees + other);
 
-    // 5. Column sums.
+    // Sales, shipping credits, rebates and GST add up over every counted row; TCS and TDS are
+    // withheld from the seller, so they add up negated.
     totals.product_sales += product_sales;
     totals.shipping_credits += amount(kShippingCredits, col.shipping_credits(record));
     totals.promotional_rebates += amount(kPromotionalRebates, col.promotional_rebates(record));
@@ -626,7 +575,7 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
                   amount(kTcsIgst, col.tcs_igst(record));
     totals.tds -= amount(kTds, col.tds(record));
 
-    // 6. Settlement of an order.
+    // An order row's total is settled money, for the month and for its order.
     std::string_view interned_order;
     if (order_shaped) {
         interned_order = stored_id(order_id, id_hash, order_shaped, counted_id);
@@ -638,7 +587,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         if (added) totals.order_ids_seen.insert(interned_order, id_hash);
     }
 
-    // 7. Charges the program does not know, order rows included.
+    // A non-zero charge with a description the program does not know is listed under its type
+    // and description, on order-shaped rows too, unless the row is an order or a refund.
     if (amt != 0.0 && !d.empty() && !ascii_iequals(type, "order") &&
         !ascii_iequals(type, "refund") && !facts.recognised) {
         ChargeTally& tally =
@@ -647,10 +597,12 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         tally.amount += amt;
     }
 
-    // 8. Reimbursements.
+    // A reimbursement row's charge amount is money given back.
     if (reimbursement_row) totals.reimbursements_received += amt;
 
-    // 9. Fee lines of order rows; advertising and account charges of the rest.
+    // An order row's fee columns are its fee lines, unless it is advertising or a
+    // reimbursement, and an inventory reimbursement marks its order as reimbursed. Any other row
+    // is ad spend when it is advertising, else an account charge of its total.
     if (order_shaped) {
         if (facts.inventory_reimbursement) {
             totals.reimbursed_order_ids.insert(interned_order);
@@ -668,7 +620,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         totals.account_charges[account_charge_category(type_lower, d)] -= total;
     }
 
-    // 10, 11. Weight handling and cancellation charges.
+    // A weight-handling charge is a fee and a weight-handling credit its reversal; a
+    // cancellation charge adds to the cancellation charges.
     const bool weight_handling = facts.weight_handling;
     if (weight_handling) {
         if (amt <= 0.0) {
@@ -679,11 +632,13 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
     }
     if (facts.cancellation) totals.cancellation_charges -= amt;
 
-    // 12. Money not yet released.
+    // A row with a transaction status other than "released" is money not yet released.
     const std::string_view status = col.status(record);
     if (!status.empty() && !ascii_iequals(status, "released")) totals.pending_release += total;
 
-    // 13. Per-SKU totals, by the row's own SKU or the SKU its order id stands with.
+    // A row's sales and fee add to its SKU's totals, by the row's own SKU or the SKU its order
+    // id stands with; a positive weight-handling fee of a row with an order id is listed with
+    // the order.
     std::string_view sku;
     std::size_t sku_hash = 0;
     if (!own_sku.empty()) {
@@ -707,7 +662,8 @@ void CountedRowRules::apply(const CsvRecord& record, std::string_view order_id, 
         }
     }
 
-    // 14. Refunds.
+    // A refund counts with its order id and its sales as the gross amount; its units and amount
+    // add to a SKU only when the row names the SKU itself.
     if (ascii_iequals(type, "refund")) {
         totals.refund_count = saturating_add(totals.refund_count, std::uint64_t{1});
         if (!order_id.empty())
@@ -827,7 +783,8 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
                 totals.order_ids_seen.prefetch(id_hash);
             }
 
-            // 1. Type, total and the payments date range.
+            // Every dated row widens the payments' date range, transfers and rows out of scope
+            // too.
             const std::string_view type = col.type(record);
             const std::string_view total_text = col.total(record);
             const AmountCell total_cell = read_amount_cell(total_text);
@@ -846,13 +803,14 @@ Result<TransactionTotals> read_transactions(const ReportSource& source,
                 if (!parts.empty()) widen(parts.back().first, parts.back().last, *at);
             }
 
-            // 2. Transfers to the bank are never counted.
+            // A transfer to the bank is money paid out, never a counted row.
             if (ascii_iequals(type, "transfer")) {
                 totals.transfers_to_bank -= total;
                 return;
             }
 
-            // 3. Scope: order rows by the counted ids, the rest by the orders' month.
+            // An order row counts when the orders report counted its id, any other row unless it
+            // is dated in another month than the orders'.
             std::string_view counted_id;
             if (order_shaped) {
                 const auto counted = counted_ids.find(order_id, id_hash);

@@ -16,6 +16,7 @@
 #include "common/date_time.hpp"
 #include "common/report.hpp"
 #include "common/result.hpp"
+#include "parser/charge_descriptions.hpp"
 #include "parser/text_pool.hpp"
 
 namespace zt {
@@ -64,7 +65,7 @@ struct ChargeTally {
 };
 
 // The reader's result. The views in every member point into `texts`, which copies share (the
-// `account_charges` keys point at the static category keys below).
+// `account_charges` keys point at the static category keys of charge_descriptions.hpp).
 struct TransactionTotals {
     std::shared_ptr<TextPool> texts = std::make_shared<TextPool>();
     std::uint64_t counted_rows = 0;
@@ -106,14 +107,6 @@ struct TransactionTotals {
     std::vector<UnreadableValue> unreadable_values;
 };
 
-// Account-charge category keys.
-inline constexpr std::string_view kStorageFees = "storage_fees";
-inline constexpr std::string_view kTaxWithheld = "tax_withheld";
-inline constexpr std::string_view kAdjustments = "adjustments";
-inline constexpr std::string_view kReimbursements = "reimbursements";
-inline constexpr std::string_view kSubscription = "subscription";
-inline constexpr std::string_view kOtherAccountCharges = "other_account_charges";
-
 // Reads the transaction report at `path` (header located by `locate_transactions_header`) and
 // reduces its rows under `scope`, streaming the file twice from the header row. Fails, with no
 // partial result, with the file's read text, the missing-header sentence, the CSV reader's text
@@ -135,18 +128,10 @@ bool looks_like_order_id(std::string_view text);
 // |amount| > 0.005.
 bool charge_is_material(double amount);
 
-// The category of a counted, non-order-shaped, non-advertising row. `type_lower` and
-// `description_lower` are the full lower-case forms of the row's type and description.
-std::string_view account_charge_category(std::string_view type_lower,
-                                         std::string_view description_lower);
-
 // The label of a category key ("Other account charges" for a key outside the table).
 std::string_view account_charge_label(std::string_view key);
 
 // `result_line(key, label of key, amount)`; not a breakdown line.
 ResultLine account_charge_line(std::string_view key, double amount);
-
-// Whether a lower-cased description is one the program knows (exact or by prefix).
-bool is_recognised_charge_description(std::string_view description_lower);
 
 }  // namespace zt

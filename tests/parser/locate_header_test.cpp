@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 #include "preview_files.hpp"
 
 namespace zt {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 #include "parser/report_refusals.hpp"
 #include "parser/transactions_report.hpp"
 #include "preview_files.hpp"

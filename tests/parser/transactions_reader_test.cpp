@@ -11,7 +11,7 @@
 
 #include "common/date_time.hpp"
 #include "parser/orders_report.hpp"
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 #include "parser/report_refusals.hpp"
 #include "parser/transactions_report.hpp"
 #include "preview_files.hpp"

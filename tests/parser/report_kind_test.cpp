@@ -1,6 +1,6 @@
 // Which Amazon report a file is, the wrong-slot sentences, and the transaction report's header.
 
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 
 #include <gtest/gtest.h>
 

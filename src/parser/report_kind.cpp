@@ -1,4 +1,4 @@
-#include "parser/recognition.hpp"
+#include "parser/report_kind.hpp"
 
 #include <algorithm>
 #include <cerrno>
