@@ -243,7 +243,8 @@ test("Export CSV saves the report through GTK's save dialog", async () => {
     "the export message",
   );
   assert.equal(saved, `Saved to ${csvFile()}`);
-  assert.equal(await focused(), "BUTTON Export CSV");
+  // the focus goes back once the button, disabled while the export ran, can take it again
+  await waitFor(async () => (await focused()) === "BUTTON Export CSV", "the focus on Export CSV");
   await shot("7-exported");
   const csv = readFileSync(csvFile());
   assert.deepEqual([...csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
