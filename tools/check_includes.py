@@ -40,10 +40,11 @@ ENTRY_POINTS = {
 HOST_AND_DATABASE = ("sqlite3.h", "gtk/", "gdk/", "glib", "gio/", "webkit2/", "jsc/", "libsoup/")
 JSON_READER = ("nlohmann/",)
 # The core links none of the window's libraries (GLib's own core, for its address parser, it may).
-WINDOW_LIBRARIES = ("gtk/", "gdk/", "gio/", "gobject/", "webkit2/", "jsc/", "libsoup/")
+WINDOW_LIBRARIES = ("gtk/", "gdk/", "gio/", "gobject/", "glib-object.h", "webkit2/", "jsc/",
+                    "libsoup/")
 ANALYSIS = [(JSON_READER, "takes plain values; src/lib reads the JSON"),
             (HOST_AND_DATABASE, "may reach neither the host nor the database")]
-CORE = [(WINDOW_LIBRARIES, "is the platform's core, which links no window library")]
+CORE = [(WINDOW_LIBRARIES, "may reach none of the window's libraries (platform/window does)")]
 FORBIDDEN_LIBRARIES = {
     "src/common": ANALYSIS,
     "src/parser": ANALYSIS,
