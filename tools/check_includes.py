@@ -14,27 +14,45 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
 # Room -> the rooms it may include. The arrows follow the libraries' link order in CMakeLists.txt.
-# src/lib is the wiring room: it hands the dispatcher to the platform and may include everything.
+# src/lib is the wiring room: it hands the dispatcher to the platform's core. The window backend
+# (platform/window) sits over the core, and src/window starts the window over both; nothing
+# else reaches them, so the headless host and the tests of the core link no window library.
+PROGRAM = {"src/common", "src/parser", "src/flipkart", "src/samples", "src/lib"}
 ALLOWED = {
     "src/common": {"src/common"},
     "src/parser": {"src/common", "src/parser"},
     "src/flipkart": {"src/common", "src/flipkart"},
     "src/samples": {"src/common", "src/parser", "src/flipkart", "src/samples"},
-    "src/lib": {"src/common", "src/parser", "src/flipkart", "src/samples", "src/lib", "platform"},
+    "src/lib": PROGRAM | {"platform"},
+    "src/window": PROGRAM | {"platform", "platform/window", "src/window"},
     "platform": {"platform"},
+    "platform/window": {"platform", "platform/window"},
 }
-# The two entry points sit in src/ itself and wire the program to the platform.
-FREE_FILES = {"src/main.cpp", "src/headless_main.cpp"}
+# The two entry points sit in src/ itself and wire the program to the platform: the window's
+# reaches everything, the headless host's no window room.
+ENTRY_POINTS = {
+    "src/main.cpp": set(ALLOWED),
+    "src/headless_main.cpp": PROGRAM | {"platform"},
+}
 
 # Library headers a room must not reach for: the analysis rooms know no host and no database, and
 # no JSON reader either, since the command adapters of src/lib read the arguments for them.
 HOST_AND_DATABASE = ("sqlite3.h", "gtk/", "gdk/", "glib", "gio/", "webkit2/", "jsc/", "libsoup/")
 JSON_READER = ("nlohmann/",)
+# The core links none of the window's libraries (GLib's own core, for its address parser, it may).
+WINDOW_LIBRARIES = ("gtk/", "gdk/", "gio/", "gobject/", "glib-object.h", "webkit2/", "jsc/",
+                    "libsoup/")
+ANALYSIS = [(JSON_READER, "takes plain values; src/lib reads the JSON"),
+            (HOST_AND_DATABASE, "may reach neither the host nor the database")]
+CORE = [(WINDOW_LIBRARIES, "may reach none of the window's libraries (platform/window does)")]
 FORBIDDEN_LIBRARIES = {
-    "src/common": HOST_AND_DATABASE + JSON_READER,
-    "src/parser": HOST_AND_DATABASE + JSON_READER,
-    "src/flipkart": HOST_AND_DATABASE + JSON_READER,
-    "src/samples": HOST_AND_DATABASE + JSON_READER,
+    "src/common": ANALYSIS,
+    "src/parser": ANALYSIS,
+    "src/flipkart": ANALYSIS,
+    "src/samples": ANALYSIS,
+    "src/lib": CORE,
+    "platform": CORE,
+    "src/headless_main.cpp": CORE,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -43,7 +61,9 @@ SOURCE_ENDINGS = (".cpp", ".hpp", ".h", ".c", ".inc")
 
 def room_of(relative):
     """The room a path of the tree (relative to the checkout, with /) belongs to, or None."""
-    if relative == "platform" or relative.startswith("platform/"):
+    if relative.startswith("platform/window/"):
+        return "platform/window"
+    if relative.startswith("platform/"):
         return "platform"
     parts = relative.split("/")
     if len(parts) >= 3 and parts[0] == "src" and "/".join(parts[:2]) in ALLOWED:
@@ -85,12 +105,11 @@ def main():
     faults = []
     for path in source_files():
         relative = os.path.relpath(path, ROOT).replace(os.sep, "/")
-        if relative in FREE_FILES:
-            continue
-        room = room_of(relative)
+        room = relative if relative in ENTRY_POINTS else room_of(relative)
         if room is None:
             faults.append(f"{relative}: lies in no room that the include rules know")
             continue
+        allowed_rooms = ENTRY_POINTS.get(relative) or ALLOWED[room]
         with open(path, encoding="utf-8", errors="replace") as text:
             lines = text.read().splitlines()
         for number, line in enumerate(lines, 1):
@@ -102,12 +121,12 @@ def main():
             where = f"{relative}:{number}: #include {match.group(1)}{name}{closing}"
             target = target_room(os.path.dirname(path), quoted, name)
             if target is None:
-                if name.startswith(JSON_READER) and room in FORBIDDEN_LIBRARIES:
-                    faults.append(f"{where}: {room} takes plain values; src/lib reads the JSON")
-                elif name.startswith(FORBIDDEN_LIBRARIES.get(room, ())):
-                    faults.append(f"{where}: {room} may reach neither the host nor the database")
-            elif target not in ALLOWED[room]:
-                allowed = ", ".join(sorted(ALLOWED[room]))
+                for prefixes, why in FORBIDDEN_LIBRARIES.get(room, ()):
+                    if name.startswith(prefixes):
+                        faults.append(f"{where}: {room} {why}")
+                        break
+            elif target not in allowed_rooms:
+                allowed = ", ".join(sorted(allowed_rooms))
                 faults.append(f"{where}: {room} may include only {allowed}, not {target}")
     for fault in faults:
         print(fault, file=sys.stderr)

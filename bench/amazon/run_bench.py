@@ -4,10 +4,14 @@ files, in one run: `wc -l` over both files, and pandas merely loading both with 
 
     /usr/bin/python3 bench/amazon/run_bench.py --build build [--lines 1000000] [--rows 1000000]
                                                [--hostile] [--repeat 3] [--dir /tmp/zt-bench]
+                                               [--without-huge-pages]
 
 Prints each time (the best of --repeat runs, files already in the page cache), the two ratios,
 our peak resident memory and the memory goal: at most twice the transaction file's size plus
-300 bytes per order line. Needs /usr/bin/python3 with python3-pandas (Debian's package).
+300 bytes per order line. --without-huge-pages also times ours, in the same turns, with the
+allocator's transparent huge pages off (GLIBC_TUNABLES=glibc.malloc.hugetlb=0), as the program ran
+before it started itself again with them. Needs /usr/bin/python3 with python3-pandas (Debian's
+package).
 """
 import argparse
 import json
@@ -26,7 +30,7 @@ print(time.perf_counter() - wall, time.process_time() - cpu)
 """
 
 
-def run_child(argv):
+def run_child(argv, env=None):
     """Wall seconds, processor seconds (user + system), peak resident bytes and the standard
     output of one child process."""
     read_end, write_end = os.pipe()
@@ -35,7 +39,9 @@ def run_child(argv):
     if pid == 0:
         os.close(read_end)
         os.dup2(write_end, 1)
-        os.execvp(argv[0], argv)
+        if env is None:
+            os.execvp(argv[0], argv)
+        os.execvpe(argv[0], argv, env)
     os.close(write_end)
     with os.fdopen(read_end, "rb") as pipe:
         out = pipe.read()
@@ -55,6 +61,8 @@ def main():
     parser.add_argument("--hostile", action="store_true")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--dir", default="/tmp/zt-bench-amazon")
+    parser.add_argument("--without-huge-pages", action="store_true",
+                        help="time ours without the allocator's huge pages as well")
     args = parser.parse_args()
 
     generator = os.path.join(args.build, "gen_amazon_reports")
@@ -75,6 +83,8 @@ def main():
     # Best of the runs, wall clock and processor time apart: on a busy machine the processor
     # times are the steadier figures.
     wc, pandas, mine, peak, parts = [], [], [], 0, None
+    plain, plain_peak = [], 0
+    plain_env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=0")
     for _ in range(args.repeat):
         wall, cpu, _, _ = run_child(["wc", "-l", orders, transactions])
         wc.append((wall, cpu))
@@ -86,6 +96,10 @@ def main():
         if parts is None or inside["seconds"] < parts["seconds"]:
             parts = inside
         peak = max(peak, rss)
+        if args.without_huge_pages:
+            wall, cpu, rss, _ = run_child([ours, orders, transactions], plain_env)
+            plain.append((wall, cpu))
+            plain_peak = max(plain_peak, rss)
 
     t_wc, t_pandas, t_ours = (min(w for w, _ in wc), min(w for w, _ in pandas),
                               min(w for w, _ in mine))
@@ -105,10 +119,17 @@ def main():
                 "pandasOverOurs": round(c_pandas / c_ours, 2)},
         "peakBytes": peak, "peakBudgetBytes": budget, "parts": parts, "loadAverage": round(load, 1),
     }
+    if plain:
+        result["withoutHugePages"] = {"wall": round(min(w for w, _ in plain), 3),
+                                      "cpu": round(min(c for _, c in plain), 3),
+                                      "peakBytes": plain_peak}
     print("                               wall     processor")
     print("wc -l (both files)          %8.3f s  %8.3f s" % (t_wc, c_wc))
     print("pandas read_csv (both)      %8.3f s  %8.3f s" % (t_pandas, c_pandas))
     print("parse_amazon_reports        %8.3f s  %8.3f s" % (t_ours, c_ours))
+    if plain:
+        print("  without huge pages        %8.3f s  %8.3f s  (peak %.1f MB)" %
+              (min(w for w, _ in plain), min(c for _, c in plain), plain_peak / 1e6))
     print("ours / wc -l                %8.2f    %8.2f    (goal: at most 5)" %
           (t_ours / t_wc, c_ours / max(c_wc, 1e-3)))
     print("pandas / ours               %8.2f    %8.2f    (goal: at least 5)" %

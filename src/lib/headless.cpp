@@ -17,7 +17,7 @@ int run_headless(std::istream& in, std::ostream& out) {
     const platform::AppConfig& config = *built;
     platform::headless::HeadlessHost host;
     std::unique_ptr<platform::Router> router =
-        make_program_router(config, host, PluginHost::headless);
+        make_program_router(config, host, headless_plugins());
     return platform::headless::serve(*router, host, in, out);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/plugins/opener/opener.hpp"
 #include "platform/plugins/process/process.hpp"
 #include "platform/plugins/updater/updater.hpp"
-#include "platform/window.hpp"
 #include "zt_builtin_config.hpp"
 
 namespace zt {
@@ -34,7 +33,7 @@ std::filesystem::path path_from_environment(const char* name) {
 }
 
 void add_program_plugins(platform::Router& router, const platform::AppConfig& config,
-                         PluginHost host) {
+                         HostPlugins& plugins) {
     platform::updater::UpdaterOptions updater;
     updater.current_version = config.version;
     updater.endpoints = config.updater.endpoints;
@@ -42,15 +41,8 @@ void add_program_plugins(platform::Router& router, const platform::AppConfig& co
     router.add_plugin(platform::updater::make_updater_plugin(std::move(updater)));
     router.add_plugin(
         platform::process::make_process_plugin({[&router] { router.shutdown(); }, {}}));
-    const bool window = host == PluginHost::window;
-    router.add_plugin(platform::opener::make_opener_plugin(
-        window
-            ? platform::opener::desktop_launcher()
-            : platform::opener::recording_launcher(path_from_environment("ZENTALLY_OPENER_LOG"))));
-    router.add_plugin(platform::dialog::make_dialog_plugin(
-        window ? platform::dialog::gtk_backend()
-               : platform::dialog::queued_backend(path_from_environment("ZENTALLY_DIALOG_ANSWERS"),
-                                                  path_from_environment("ZENTALLY_DIALOG_LOG"))));
+    router.add_plugin(platform::opener::make_opener_plugin(std::move(plugins.opener)));
+    router.add_plugin(platform::dialog::make_dialog_plugin(std::move(plugins.dialog)));
     platform::sql::SqlOptions sql{config.identifier, {}};
     sql.migrations[std::string(database_url)] = program_migrations();
     router.add_plugin(platform::sql::make_sql_plugin(std::move(sql)));
@@ -58,12 +50,19 @@ void add_program_plugins(platform::Router& router, const platform::AppConfig& co
 
 }  // namespace
 
+HostPlugins headless_plugins() {
+    return HostPlugins{
+        platform::headless::headless_event_plugin(),
+        platform::dialog::queued_backend(path_from_environment("ZENTALLY_DIALOG_ANSWERS"),
+                                         path_from_environment("ZENTALLY_DIALOG_LOG")),
+        platform::opener::recording_launcher(path_from_environment("ZENTALLY_OPENER_LOG"))};
+}
+
 std::unique_ptr<platform::Router> make_program_router(const platform::AppConfig& config,
-                                                      platform::Host& host, PluginHost plugins) {
+                                                      platform::Host& host, HostPlugins plugins) {
     auto router = std::make_unique<platform::Router>(config.acl, host);
     router->add_plugin(platform::make_app_plugin(config));
-    router->add_plugin(plugins == PluginHost::window ? platform::window_event_plugin()
-                                                     : platform::headless::headless_event_plugin());
+    router->add_plugin(std::move(plugins.events));
     add_program_plugins(*router, config, plugins);
     router->set_program_handler(dispatcher_handler());
     return router;

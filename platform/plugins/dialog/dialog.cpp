@@ -28,10 +28,6 @@ std::string json_line(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 }  // namespace
 
 Result<FileRequest> parse_file_request(FileAction action, const Request& request) {
@@ -112,27 +108,6 @@ Result<MessageRequest> parse_message_request(const Request& request) {
     parsed.ok_label = optional_text(request.args, "okLabel");
     parsed.cancel_label = optional_text(request.args, "cancelLabel");
     return parsed;
-}
-
-std::string extension_pattern(std::string_view extension) {
-    if (extension == "*") return "*";
-    std::string pattern = "*.";
-    for (char c : extension) {
-        if (is_ascii_letter(c)) {
-            pattern += '[';
-            pattern += static_cast<char>(c | 0x20);
-            pattern += static_cast<char>(c & ~0x20);
-            pattern += ']';
-        } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
-            // Pattern characters stand for themselves inside brackets.
-            pattern += '[';
-            pattern += c;
-            pattern += ']';
-        } else {
-            pattern += c;
-        }
-    }
-    return pattern;
 }
 
 Json request_json(const FileRequest& request) {

@@ -51,8 +51,7 @@ struct Backend {
     std::function<Answer(const MessageRequest&, Host&)> message;
 };
 
-// GTK's native file chooser and a message dialog, shown on the main thread over the window.
-Backend gtk_backend();
+// The window's backend, GTK's dialogs, is platform/window/dialog_gtk.hpp.
 
 // For a host without a screen: each dialog takes the next answer (one JSON value per line) of
 // the file `answers`, which is read again at every call so that a test may append to it; with
@@ -68,10 +67,6 @@ inline constexpr std::string_view no_answer_text =
 // malformed.
 Result<FileRequest> parse_file_request(FileAction action, const Request& request);
 Result<MessageRequest> parse_message_request(const Request& request);
-
-// A GTK file-name pattern that matches the extension in any letter case: "csv" gives
-// "*.[cC][sS][vV]"; "*" gives "*".
-std::string extension_pattern(std::string_view extension);
 
 // {"command": "open"|"save", "title", "defaultPath", "multiple", "directory", "filters"} and
 // {"command": "message", "message", "title", "kind", "okLabel", "cancelLabel"}.

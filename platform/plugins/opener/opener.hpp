@@ -21,9 +21,7 @@ struct Launcher {
     std::function<Result<void>(const std::filesystem::path& path)> reveal;
 };
 
-// Through GIO: the default handler of the address's scheme; for reveal the file manager's
-// D-Bus interface, else the folder opened with its default handler.
-Launcher desktop_launcher();
+// The desktop's launcher goes with the window (platform/window/desktop_opener.hpp).
 
 // Launches nothing; when `log` is not empty, appends {"command", "url"|"path"} to it as one JSON
 // line per call.

@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "window/run.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,12 +9,14 @@
 #include <utility>
 
 #include "lib/program_setup.hpp"
-#include "platform/assets.hpp"
 #include "platform/config.hpp"
 #include "platform/plugins/opener/opener.hpp"
 #include "platform/router.hpp"
 #include "platform/single_instance.hpp"
-#include "platform/window.hpp"
+#include "platform/window/assets.hpp"
+#include "platform/window/desktop_opener.hpp"
+#include "platform/window/dialog_gtk.hpp"
+#include "platform/window/window.hpp"
 
 namespace zt {
 namespace {
@@ -71,7 +73,9 @@ int run(int argc, char** argv) {
 
     platform::WindowHost host;
     std::unique_ptr<platform::Router> program =
-        make_program_router(config, host, PluginHost::window);
+        make_program_router(config, host,
+                            {platform::window_event_plugin(), platform::dialog::gtk_backend(),
+                             platform::opener::desktop_launcher()});
     platform::Router& router = *program;
 
     platform::HostSettings settings;

@@ -1,4 +1,4 @@
-#include "platform/navigation.hpp"
+#include "platform/window/navigation.hpp"
 
 #include "platform/bridge.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/automation.hpp"
+#include "platform/window/automation.hpp"
 
 #include <array>
 #include <charconv>

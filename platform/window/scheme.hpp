@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/assets.hpp"
+#include "platform/window/assets.hpp"
 
 namespace zt::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/bridge_webkit.hpp"
+#include "platform/window/bridge_webkit.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/drag_drop.hpp"
+#include "platform/window/drag_drop.hpp"
 
 #include <utility>
 

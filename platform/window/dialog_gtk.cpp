@@ -1,14 +1,18 @@
+#include "platform/window/dialog_gtk.hpp"
+
 #include <gtk/gtk.h>
 
 #include <future>
 #include <memory>
 
-#include "platform/plugins/dialog/dialog.hpp"
-
 namespace zt::platform::dialog {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 using Finish = std::function<void(Answer)>;
 
@@ -179,6 +183,27 @@ void show_message_dialog(const MessageRequest& request, Finish finish) {
 }
 
 }  // namespace
+
+std::string extension_pattern(std::string_view extension) {
+    if (extension == "*") return "*";
+    std::string pattern = "*.";
+    for (char c : extension) {
+        if (is_ascii_letter(c)) {
+            pattern += '[';
+            pattern += static_cast<char>(c | 0x20);
+            pattern += static_cast<char>(c & ~0x20);
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+            // Pattern characters stand for themselves inside brackets.
+            pattern += '[';
+            pattern += c;
+            pattern += ']';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
 
 Backend gtk_backend() {
     return Backend{[](const FileRequest& request, Host& host) {

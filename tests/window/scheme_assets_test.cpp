@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.hpp"
+#include "platform/window/assets.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.hpp"
 #include "platform/bridge.hpp"
 #include "platform/config.hpp"
 #include "platform/result.hpp"
 #include "platform/router.hpp"
+#include "platform/window/assets.hpp"
 
 namespace zt::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/scheme.hpp"
+#include "platform/window/scheme.hpp"
 
 #include <libsoup/soup.h>
 

@@ -1,4 +1,4 @@
-#include "platform/page_endings.hpp"
+#include "platform/window/page_endings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -14,14 +14,14 @@
 #include <string>
 #include <utility>
 
-#include "platform/automation.hpp"
-#include "platform/bridge_webkit.hpp"
-#include "platform/drag_drop.hpp"
 #include "platform/events.hpp"
-#include "platform/navigation.hpp"
-#include "platform/page_endings.hpp"
-#include "platform/scheme.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/window/automation.hpp"
+#include "platform/window/bridge_webkit.hpp"
+#include "platform/window/drag_drop.hpp"
+#include "platform/window/navigation.hpp"
+#include "platform/window/page_endings.hpp"
+#include "platform/window/scheme.hpp"
 
 namespace zt::platform {
 namespace {
