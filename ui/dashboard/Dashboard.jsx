@@ -330,6 +330,23 @@ function Breakdown({ report, label }) {
   );
 }
 
+// The dashboard is drawn anew each time the seller comes back to it from another view; the
+// figures of the month and costs it showed last are kept, so that coming back to the same month
+// does not work out every SKU's profit again.
+let lastFigures = null;
+
+function monthFigures(report, skuCosts) {
+  if (lastFigures?.report !== report || lastFigures.skuCosts !== skuCosts) {
+    lastFigures = {
+      report,
+      skuCosts,
+      figures: profitFigures(report, skuCosts),
+      insights: buildInsights(report, skuCosts),
+    };
+  }
+  return lastFigures;
+}
+
 export function Dashboard({
   report,
   marketplace,
@@ -346,9 +363,9 @@ export function Dashboard({
   // until it is given back to the button once the button can take it again.
   const exportFocusRef = useRef(false);
   const label = marketplaceLabel(marketplace);
-  // Worked out once for each report and set of costs, not at every drawing.
-  const figures = useMemo(() => profitFigures(report, skuCosts), [report, skuCosts]);
-  const insights = useMemo(() => buildInsights(report, skuCosts), [report, skuCosts]);
+  // Worked out once for each report and set of costs, not at every drawing nor each time the
+  // seller comes back to the dashboard.
+  const { figures, insights } = useMemo(() => monthFigures(report, skuCosts), [report, skuCosts]);
 
   useEffect(() => {
     if (exporting || !exportFocusRef.current) return;

@@ -28,6 +28,7 @@ import {
   storedWorkspaceId,
   stripWorkspace,
 } from "./session.js";
+import { keepSameRows } from "./sameRows.js";
 import { useSessionRestore } from "./useSessionRestore.js";
 import { useTheme } from "./useTheme.js";
 
@@ -195,7 +196,7 @@ export default function App() {
       const id = activeRef.current;
       const list = await load(id);
       if (activeRef.current === id) {
-        setList(list);
+        setList((shown) => keepSameRows(shown, list));
         refreshed(what);
       }
       return list;
