@@ -347,7 +347,9 @@ function monthFigures(report, skuCosts) {
   return lastFigures;
 }
 
-export function Dashboard({
+// Drawn again only when its month, costs or buttons change: a dialog opening or closing over it
+// leaves it as it is.
+export const Dashboard = memo(function Dashboard({
   report,
   marketplace,
   skuCosts,
@@ -447,4 +449,4 @@ export function Dashboard({
       <Breakdown report={report} label={label} />
     </div>
   );
-}
+});

@@ -281,6 +281,8 @@ export default function App() {
     dashboardHeadingRef.current?.focus();
   }, [costDialogOpen, view]);
 
+  const onEditSkuCosts = useCallback(() => setCostDialogOpen(true), []);
+
   const onOpenSaved = useCallback(
     async (id) => {
       let saved;
@@ -375,7 +377,7 @@ export default function App() {
           report={currentReport}
           marketplace={reportMarketplace}
           skuCosts={skuCosts}
-          onEditSkuCosts={() => setCostDialogOpen(true)}
+          onEditSkuCosts={onEditSkuCosts}
           onNewReport={onNewReport}
           headingRef={dashboardHeadingRef}
         />
