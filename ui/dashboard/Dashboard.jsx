@@ -331,20 +331,21 @@ function Breakdown({ report, label }) {
 }
 
 // The dashboard is drawn anew each time the seller comes back to it from another view; the
-// figures of the month and costs it showed last are kept, so that coming back to the same month
-// does not work out every SKU's profit again.
-let lastFigures = null;
+// figures of each month on show are kept with the costs they were worked out from, so that coming
+// back to the same month does not work out every SKU's profit again. They go with the month.
+const figuresByReport = new WeakMap();
 
 function monthFigures(report, skuCosts) {
-  if (lastFigures?.report !== report || lastFigures.skuCosts !== skuCosts) {
-    lastFigures = {
-      report,
+  let kept = figuresByReport.get(report);
+  if (kept?.skuCosts !== skuCosts) {
+    kept = {
       skuCosts,
       figures: profitFigures(report, skuCosts),
       insights: buildInsights(report, skuCosts),
     };
+    figuresByReport.set(report, kept);
   }
-  return lastFigures;
+  return kept;
 }
 
 // Drawn again only when its month, costs or buttons change: a dialog opening or closing over it
