@@ -330,7 +330,27 @@ function Breakdown({ report, label }) {
   );
 }
 
-export function Dashboard({
+// The dashboard is drawn anew each time the seller comes back to it from another view; the
+// figures of each month on show are kept with the costs they were worked out from, so that coming
+// back to the same month does not work out every SKU's profit again. They go with the month.
+const figuresByReport = new WeakMap();
+
+function monthFigures(report, skuCosts) {
+  let kept = figuresByReport.get(report);
+  if (kept?.skuCosts !== skuCosts) {
+    kept = {
+      skuCosts,
+      figures: profitFigures(report, skuCosts),
+      insights: buildInsights(report, skuCosts),
+    };
+    figuresByReport.set(report, kept);
+  }
+  return kept;
+}
+
+// Drawn again only when its month, costs or buttons change: a dialog opening or closing over it
+// leaves it as it is.
+export const Dashboard = memo(function Dashboard({
   report,
   marketplace,
   skuCosts,
@@ -346,9 +366,9 @@ export function Dashboard({
   // until it is given back to the button once the button can take it again.
   const exportFocusRef = useRef(false);
   const label = marketplaceLabel(marketplace);
-  // Worked out once for each report and set of costs, not at every drawing.
-  const figures = useMemo(() => profitFigures(report, skuCosts), [report, skuCosts]);
-  const insights = useMemo(() => buildInsights(report, skuCosts), [report, skuCosts]);
+  // Worked out once for each report and set of costs, not at every drawing nor each time the
+  // seller comes back to the dashboard.
+  const { figures, insights } = useMemo(() => monthFigures(report, skuCosts), [report, skuCosts]);
 
   useEffect(() => {
     if (exporting || !exportFocusRef.current) return;
@@ -430,4 +450,4 @@ export function Dashboard({
       <Breakdown report={report} label={label} />
     </div>
   );
-}
+});

@@ -28,6 +28,7 @@ import {
   storedWorkspaceId,
   stripWorkspace,
 } from "./session.js";
+import { keepSameRows } from "./sameRows.js";
 import { useSessionRestore } from "./useSessionRestore.js";
 import { useTheme } from "./useTheme.js";
 
@@ -195,7 +196,7 @@ export default function App() {
       const id = activeRef.current;
       const list = await load(id);
       if (activeRef.current === id) {
-        setList(list);
+        setList((shown) => keepSameRows(shown, list));
         refreshed(what);
       }
       return list;
@@ -279,6 +280,8 @@ export default function App() {
     headingFocusRef.current = false;
     dashboardHeadingRef.current?.focus();
   }, [costDialogOpen, view]);
+
+  const onEditSkuCosts = useCallback(() => setCostDialogOpen(true), []);
 
   const onOpenSaved = useCallback(
     async (id) => {
@@ -374,7 +377,7 @@ export default function App() {
           report={currentReport}
           marketplace={reportMarketplace}
           skuCosts={skuCosts}
-          onEditSkuCosts={() => setCostDialogOpen(true)}
+          onEditSkuCosts={onEditSkuCosts}
           onNewReport={onNewReport}
           headingRef={dashboardHeadingRef}
         />
