@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,17 +79,22 @@ TEST(BuiltinMigrations, EveryVersionHasItsFileWithStatementsAndTheProgramEmbedsT
     ASSERT_FALSE(files.empty()) << "no migration in " << migrations_folder;
 
     auto embedded = program_migrations();
-    const std::regex name("([0-9]+)_(.+)\\.sql");
     for (std::size_t i = 0; i < std::max(files.size(), embedded.size()); ++i) {
         const std::int64_t version = static_cast<std::int64_t>(i) + 1;
         SCOPED_TRACE(version);
         ASSERT_LT(i, files.size()) << "the program embeds migration " << embedded[i].version
                                    << " but the folder has no file for it: configure again";
         const std::string file = files[i].filename().string();
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(file, parts, name))
+        // <version>_<description>.sql, the version in digits
+        const std::size_t cut = file.find('_');
+        const std::string digits = file.substr(0, cut);
+        const std::string description =
+            cut == std::string::npos ? "" : file.substr(cut + 1, file.size() - cut - 1 - 4);
+        ASSERT_TRUE(cut != std::string::npos && !digits.empty() && !description.empty() &&
+                    std::all_of(digits.begin(), digits.end(),
+                                [](unsigned char c) { return std::isdigit(c) != 0; }))
             << file << " is not named <version>_<description>.sql";
-        ASSERT_EQ(std::stoll(parts[1].str()), version)
+        ASSERT_EQ(std::stoll(digits), version)
             << "the file of migration " << version << " is missing: the next file is " << file;
         const std::string text = read_bytes(files[i]);
         EXPECT_TRUE(std::any_of(text.begin(), text.end(),
@@ -98,7 +102,7 @@ TEST(BuiltinMigrations, EveryVersionHasItsFileWithStatementsAndTheProgramEmbedsT
             << file << " is empty";
         ASSERT_LT(i, embedded.size()) << file << " is not in the program: configure again";
         EXPECT_EQ(embedded[i].version, version);
-        EXPECT_EQ(embedded[i].description, parts[2].str());
+        EXPECT_EQ(embedded[i].description, description);
         EXPECT_EQ(embedded[i].sql, text);
     }
 }
